@@ -1,0 +1,95 @@
+// DOS-like file services over the host file system.
+//
+// Paths arrive as DOS text: "\" separates directories ("/" is accepted too),
+// a leading drive letter "C:" is dropped.  Where a path component does not
+// exist exactly, a case-insensitive match in the same directory is used,
+// since files copied from DOS disks often arrive in lower case.
+//
+// Handles are never below 5 (0 to 4 are DOS's standard devices).  Every
+// failure returns -1 (or a non-zero error number where stated) and leaves
+// the error number in pc().error_number, with the DOS meanings:
+//   2 not found, 9 bad handle, 13 access denied, 17 exists, 22 invalid
+//   argument, 24 too many open files, 28 no space left.
+// A file with no write permission bit is read-only as the DOS attribute
+// makes it: opening it for writing or creating over it fails with 13 for
+// every user, root included.  Rename fails with 17 when the new name exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+inline constexpr int kDosErrorNotFound = 2;
+inline constexpr int kDosErrorBadHandle = 9;
+inline constexpr int kDosErrorAccess = 13;
+inline constexpr int kDosErrorExists = 17;
+inline constexpr int kDosErrorInvalid = 22;
+inline constexpr int kDosErrorTooMany = 24;
+inline constexpr int kDosErrorNoSpace = 28;
+
+enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };
+enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };
+
+// Maps a DOS path to the host path, resolving case-insensitively.
+std::string host_path(std::string_view dos_path);
+
+// 3Dh: opens an existing file. Returns the handle or -1.
+int16_t dos_open(std::string_view dos_path, OpenMode mode);
+// 3Ch: creates (or truncates) a file for reading and writing. Handle or -1.
+int16_t dos_create(std::string_view dos_path);
+// 5Bh: creates a new file; fails with 17 when it exists. Handle or -1.
+int16_t dos_create_new(std::string_view dos_path);
+// 3Eh: 0 or -1.
+int dos_close(int16_t handle);
+// 42h: moves the file pointer; returns 0 and the new position, or -1.
+int dos_seek(int16_t handle, int32_t offset, SeekFrom from, uint32_t* position);
+// 3Fh: reads up to count bytes; returns the count read (0 at the end) or -1.
+int32_t dos_read(int16_t handle, void* buffer, uint32_t count);
+// 40h: writes count bytes; returns the count written or -1 (28 when full).
+int32_t dos_write(int16_t handle, const void* buffer, uint32_t count);
+// 40h with count 0: truncates (or extends) the file at the current position.
+int dos_truncate(int16_t handle);
+// 41h: 0 or -1.
+int dos_delete(std::string_view dos_path);
+// 56h: 0 or -1; fails with 17 when the new name exists.
+int dos_rename(std::string_view old_path, std::string_view new_path);
+// 39h: 0 or -1.
+int dos_mkdir(std::string_view dos_path);
+// True when the path names an existing file or directory.
+bool dos_exists(std::string_view dos_path);
+bool dos_is_directory(std::string_view dos_path);
+
+// Find-first / find-next (4Eh / 4Fh) with wildcards "*" and "?" in the last
+// component, matched case-insensitively in the 8.3 manner ("*.DTA").
+struct FindData {
+  std::string name;     // the name as it stands on disk
+  uint32_t size = 0;
+  uint8_t attribute = 0;  // 0x01 read-only, 0x10 directory, 0x20 archive
+  // search state
+  std::string directory;
+  std::string pattern;
+  uint8_t search_attributes = 0;
+  size_t next_index = 0;
+};
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;
+
+// Returns 0 and fills `found`, or the error number (2 or 18 no more files).
+// Ordinary files always match; directories only when `attributes` has 0x10.
+int dos_find_first(std::string_view dos_pattern, uint8_t attributes, FindData* found);
+int dos_find_next(FindData* found);
+
+// DOS 8.3 wildcard match, case-insensitive. Exposed for tests.
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
+// Number of handles open now (for tests that check nothing leaks).
+int dos_open_handle_count();
+// Closes every handle (process end, tests).
+void dos_close_all();
+
+}  // namespace host

@@ -1,0 +1,176 @@
+// Host layer: DOS file services, fault countdowns, BIOS video clipping,
+// the headless clock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "host/bios.h"
+#include "host/dos_files.h"
+#include "host/faults.h"
+#include "host/headless.h"
+#include "host/interrupt.h"
+#include "host/virtual_pc.h"
+
+namespace host {
+namespace {
+
+class HostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_headless();
+    char tmpl[] = "/tmp/vrn_host_XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    old_ = ::get_current_dir_name();
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    dos_close_all();
+    (void)::chdir(old_);
+    std::free(old_);
+    std::string cmd = "chmod -R u+w " + dir_ + " && rm -rf " + dir_;
+    (void)std::system(cmd.c_str());
+  }
+  static void touch(const std::string& name, const std::string& content = "x") {
+    std::ofstream(name) << content;
+  }
+  std::string dir_;
+  char* old_ = nullptr;
+};
+
+TEST_F(HostFiles, HandlesStartAtFiveAndErrorsHaveDosNumbers) {
+  int16_t h = dos_create("NEW.DAT");
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(dos_write(h, "abc", 3), 3);
+  EXPECT_EQ(dos_close(h), 0);
+
+  EXPECT_EQ(dos_open("MISSING.DAT", OpenMode::read), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorNotFound);
+
+  touch("ro.dat");
+  ASSERT_EQ(::chmod("ro.dat", 0444), 0);
+  EXPECT_EQ(dos_open("RO.DAT", OpenMode::read_write), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorAccess);  // even for root
+  EXPECT_EQ(dos_create("RO.DAT"), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorAccess);
+  int16_t r = dos_open("RO.DAT", OpenMode::read);
+  EXPECT_GE(r, 5);
+
+  EXPECT_EQ(dos_close(3), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorBadHandle);
+}
+
+TEST_F(HostFiles, InjectedFaultsLeaveTheirErrorNumbers) {
+  int16_t h = dos_create("F.DAT");
+  ASSERT_GE(h, 5);
+  fail_nth(FaultKind::write_disk_full, 2);
+  EXPECT_EQ(dos_write(h, "a", 1), 1);
+  EXPECT_EQ(dos_write(h, "b", 1), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorNoSpace);
+  EXPECT_EQ(dos_write(h, "c", 1), 1);  // once only
+
+  fail_nth(FaultKind::seek, 1);
+  EXPECT_EQ(dos_seek(h, 0, SeekFrom::start, nullptr), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorInvalid);
+  fail_nth(FaultKind::read, 1);
+  char buf[4];
+  EXPECT_EQ(dos_read(h, buf, 1), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorBadHandle);
+
+  fail_from_nth(FaultKind::open, 1);
+  EXPECT_EQ(dos_open("F.DAT", OpenMode::read), -1);
+  EXPECT_EQ(dos_open("F.DAT", OpenMode::read), -1);
+  clear_faults();
+  EXPECT_GE(dos_open("F.DAT", OpenMode::read), 5);
+}
+
+TEST_F(HostFiles, NamesResolveIgnoringCase) {
+  ASSERT_EQ(::mkdir("tickers", 0777), 0);
+  touch("tickers/foo.dta", "lower");
+  touch("tickers/BAR.DTA", "upper");
+  touch("tickers/notes.txt");
+  int16_t h = dos_open("TICKERS\\FOO.DTA", OpenMode::read);
+  ASSERT_GE(h, 5);
+  char buf[8] = {};
+  EXPECT_EQ(dos_read(h, buf, 5), 5);
+  EXPECT_EQ(std::string(buf), "lower");
+
+  std::set<std::string> found;
+  FindData f;
+  for (int rc = dos_find_first("tickers\\*.DTA", 0, &f); rc == 0; rc = dos_find_next(&f))
+    found.insert(f.name);
+  EXPECT_EQ(found, (std::set<std::string>{"BAR.DTA", "foo.dta"}));
+  EXPECT_EQ(dos_find_first("tickers\\*.XYZ", 0, &f), kDosErrorNotFound);
+}
+
+TEST_F(HostFiles, RenameRefusesAnExistingName) {
+  touch("A.DAT", "a");
+  touch("B.DAT", "b");
+  EXPECT_EQ(dos_rename("A.DAT", "B.DAT"), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorExists);
+  EXPECT_EQ(dos_rename("A.DAT", "C.DAT"), 0);
+  EXPECT_FALSE(dos_exists("A.DAT"));
+  EXPECT_TRUE(dos_exists("C.DAT"));
+}
+
+TEST(HostWildcards, MatchLikeDos) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.DTA", "foo.dta", true}, {"*.DTA", "FOO.DTAX", false}, {"*.*", "README", true},
+      {"A?C.DAT", "abc.dat", true}, {"A?C.DAT", "ac.dat", false}, {"*", "x.y", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(HostVideo, WritesAreClippedToThePage) {
+  start_headless();
+  bios_set_cursor_position(0, 24, 79);
+  bios_write_char_attr(0, 'X', 0x1F, 60000);  // would run far past the screen
+  EXPECT_EQ(cell_char(24, 79), 'X');
+  EXPECT_EQ(page_base(1)[0], ' ');  // next page untouched
+  bios_scroll(false, 0, 0x20, 0, 0, 200, 200);  // clamped to the screen
+  EXPECT_EQ(cell_attr(24, 79), 0x20);
+}
+
+TEST(HostInterrupt, DispatchesVideoAndDos) {
+  start_headless();
+  set_clock(DateTime{2026, 12, 22, 2, 23, 59, 50, 0});
+  CpuRegisters r;
+  r.ax = 0x2C00;
+  software_interrupt(0x21, r);
+  EXPECT_EQ(high_byte(r.cx), 23);
+  EXPECT_EQ(high_byte(r.dx), 50);
+  r = {};
+  r.ax = 0x0F00;
+  software_interrupt(0x10, r);
+  EXPECT_EQ(low_byte(r.ax), 3);
+  EXPECT_EQ(high_byte(r.ax), 80);
+  r = {};
+  r.ax = 0x9900;
+  software_interrupt(0x21, r);
+  EXPECT_TRUE(r.carry);
+}
+
+TEST(HostClock, HeadlessClockCrossesMidnight) {
+  start_headless();
+  set_clock(DateTime{1993, 12, 31, 5, 23, 59, 59, 99});
+  DateTime a = clock_now();
+  DateTime b = clock_now();
+  EXPECT_EQ(a.day, 31);
+  EXPECT_EQ(b.year, 1994);
+  EXPECT_EQ(b.month, 1);
+  EXPECT_EQ(b.day, 1);
+  EXPECT_EQ(b.weekday, 6);  // 1994-01-01 was a Saturday
+  EXPECT_EQ(b.hours, 0);
+}
+
+}  // namespace
+}  // namespace host

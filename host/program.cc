@@ -1,0 +1,65 @@
+// Program replacement by exec, process end, standard output.
+#include "host/program.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "host/backend.h"
+#include "host/dos_files.h"
+#include "host/faults.h"
+#include "host/headless.h"
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+std::string g_program_path;
+
+int dos_error_of_exec(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR: return 2;
+    case EMFILE:
+    case ENFILE: return 24;
+    case ENOMEM:
+    case E2BIG: return 12;
+    default: return 8;  // not an executable program
+  }
+}
+}  // namespace
+
+int headless_replace_program(std::string_view program, std::string_view launch_line);
+
+int replace_program(std::string_view program, std::string_view launch_line) {
+  if (fault_fires(FaultKind::exec)) return 8;
+  if (backend().headless) return headless_replace_program(program, launch_line);
+  // Only the current directory is searched, as DOS exec does with a plain name.
+  std::string path = host_path(program);
+  if (path.empty() || !dos_exists(program)) return 2;
+  if (path.find('/') == std::string::npos) path = "./" + path;
+  std::string line(launch_line);
+  char* argv[] = {path.data(), line.data(), nullptr};
+  backend().suspend();
+  ::execve(path.c_str(), argv, environ);
+  int e = errno;
+  backend().resume();
+  return dos_error_of_exec(e);
+}
+
+void exit_program(int code) {
+  backend().suspend();
+  dos_close_all();
+  std::exit(code);
+}
+
+void set_program_path(std::string_view path) { g_program_path = std::string(path); }
+const std::string& program_path() { return g_program_path; }
+
+void write_stdout(std::string_view text) { backend().write_out(1, text); }
+void write_stderr(std::string_view text) { backend().write_out(2, text); }
+
+}  // namespace host

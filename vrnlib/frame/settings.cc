@@ -1,0 +1,6 @@
+// The module-wide Settings.
+#include "vrnlib/frame/settings.h"
+
+namespace vrn {
+Settings settings;
+}
