@@ -1,0 +1,28 @@
+// The counting heap wrappers: every allocation of the modules goes through
+// them.  They count allocations and frees, give free memory back to the
+// host on every 50th allocation and for requests above 1024 bytes, end the
+// module through fatal_memory_exit when memory cannot be had (they never
+// return an empty pointer), and can check the heap on request.
+#pragma once
+
+#include <cstdint>
+
+namespace vrn {
+
+void* allocate_cleared(uint16_t count, uint16_t size, int16_t check);
+void* allocate(uint16_t size, int16_t check);
+int16_t release_memory(void* block, int16_t check);
+// Returns only when the heap is sound; otherwise a message on standard
+// error and exit code 255.
+void check_heap();
+void write_memory_report(const char* file_name);
+
+struct HeapCounters {
+  int32_t allocations = 0;
+  int32_t frees = 0;
+  int32_t largest_heap = 0;
+  int32_t largest_free_block = 0;
+};
+const HeapCounters& heap_counters();
+
+}  // namespace vrn

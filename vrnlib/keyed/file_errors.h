@@ -1,0 +1,30 @@
+// The file error box shown for every file failure, and the checked open
+// and close that every file goes through.  The box uses fixed colours.
+#pragma once
+
+#include <cstdint>
+
+namespace vrn {
+
+// Report codes.
+enum : int16_t {
+  kReportNone = 0,
+  kReportSeek = 1,
+  kReportDiskFull = 2,
+  kReportWrite = 3,
+  kReportRead = 4,
+  kReportTooManyFiles = 5,
+  kReportNotFound = 6,
+  kReportExists = 7,
+  kReportReadOnly = 8,
+  kReportOpen = 9,
+  kReportClose = 10,
+};
+
+void report_file_error(int16_t code, const char* title);
+// 0 for a valid handle; -1 for a missing file when quiet; 1 after a box.
+int16_t check_open(int16_t handle, const char* path, int16_t quiet);
+// 0 on success, 1 after a box.
+int16_t close_checked(int16_t handle);
+
+}  // namespace vrn
