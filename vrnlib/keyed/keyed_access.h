@@ -1,0 +1,56 @@
+// The one entry point of the keyed file engine.  Three slots (0 to 2) each
+// hold one open keyed file pair (BASE.DAT records, BASE.IDX B+-tree pages);
+// every call names a slot, a key number (0 to 10, or the record number for
+// "U"), a command letter, a 60-byte key buffer and the caller's record
+// description.
+//
+// Commands and results:
+//   "O" open (key = base name)      0, or the reported open failure code
+//   "C" close                        0, or 1 when a close failed
+//   "G"/"R" get equal                record number, 0 when not found
+//   "Y" get equal or nearest         record number; 0 and the nearest key
+//   "F"/"L" first / last             record number, 0 when the index is empty
+//   "N"/"P" next / previous          record number, 0 at the end / start
+//   "S" store                        record number written
+//   "D" delete key and record        0, or the failure code of the reopen
+//   "U" write by record number       record number written
+//   "Q" add alternate key            record number, 0 when key not in index 0
+//   "Z" remove key, keep record      0, or the failure code of the reopen
+// A slot of 3 or more, "O" on an open slot, any other command on a closed
+// slot, an unknown letter and an empty key (for commands that take one)
+// return 0 and change nothing.  Changes are made durable by closing and
+// reopening the files before "S", "D", "Q" and "Z" return.
+#pragma once
+
+#include <cstdint>
+
+namespace vrn {
+
+inline constexpr int kKeyBufferSize = 60;  // key texts of 1 to 59 bytes + NUL
+inline constexpr int kMaxKeyLength = 59;
+inline constexpr int kKeyCount = 11;       // key numbers 0 to 10
+inline constexpr int kSlotCount = 3;
+inline constexpr int kMaxRecordLength = 512;
+
+// The caller's description of a record.  Entry 0 of both lists is never
+// used; transfers run from 1 to field_count.  Field f spans record bytes
+// field_offsets[f] to field_offsets[f + 1] - 1; each buffer holds its
+// field's width plus one byte.
+struct RecordMap {
+  char* const* field_buffers = nullptr;
+  const uint16_t* field_offsets = nullptr;
+  const uint16_t* field_numbers = nullptr;
+  uint16_t field_count = 0;
+  uint16_t record_length = 0;
+};
+
+int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
+                     uint16_t field_count, char* const* field_buffers,
+                     const uint16_t* field_offsets, const uint16_t* field_numbers,
+                     uint16_t record_length);
+
+// The same call with the record description in one struct.
+int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
+                     const RecordMap& map);
+
+}  // namespace vrn
