@@ -25,4 +25,15 @@ struct HeapCounters {
 };
 const HeapCounters& heap_counters();
 
+// Calls visit for every block the wrappers handed out and that was not
+// given back yet (the caller's pointer, its size and its serial number,
+// which is the allocation count when it was taken).
+void for_each_live_block(void (*visit)(const void* block, uint32_t size, uint32_t serial,
+                                       void* context),
+                         void* context);
+
+// For tests: counters back to 0 and a reported bad pointer forgotten; the
+// live blocks stay registered.
+void reset_heap_diagnostics();
+
 }  // namespace vrn

@@ -42,12 +42,22 @@ int16_t centre_text(const char* text, int16_t foreground, int16_t background);
 int16_t ask_yes_no(int16_t beep_flag);
 int16_t ask_yes_no_or_key(int16_t beep_flag, int16_t extended, uint16_t key);
 
+// The answer of a yes/no dialog: shows the default "No" at (row, column)
+// (N in the input colours, o in the field colours), puts the underline
+// cursor on it and asks with beeps, through ask_yes_no_or_key when
+// with_key is set, else ask_yes_no.  A Y or N answer is echoed as "Yes" or
+// "No" in echo_colours; the ending key echoes nothing.  The cursor is left
+// hidden.  Returns 1, 0 or -1.
+int16_t ask_dialog_answer(int16_t row, int16_t column, ColourPair echo_colours, bool with_key,
+                          int16_t extended, uint16_t key);
+
 // The saved screen area of one dialog (steps 1-2 and 6 of the pattern).
 struct SavedArea {
   int16_t top = 0, left = 0, bottom = 0, right = 0;
   uint8_t* buffer = nullptr;
 };
-// Takes a buffer from the heap wrappers and saves the rectangle.
+// Takes a buffer from the heap wrappers and saves the rectangle (its part
+// on the screen; nothing, and no buffer, when none of it is on the screen).
 SavedArea save_area(int16_t top, int16_t left, int16_t bottom, int16_t right);
 // Restores the rectangle and gives the buffer back.
 void restore_area(SavedArea* area);
