@@ -2,6 +2,8 @@
 // clock that moves on at each read, recorded beeps, printer bytes and execs.
 #include "host/headless.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -113,8 +115,14 @@ uint8_t headless_print(uint8_t c) {
 uint8_t headless_printer_status() { return g.printer_status; }
 void headless_nothing() {}
 
+// Standard error is also passed through to the real stream, so that a
+// death test can match what a module wrote before it stopped.
 void headless_write(int fd, std::string_view text) {
   (fd == 2 ? g.err : g.out).append(text);
+  if (fd == 2 && !text.empty()) {
+    ssize_t written = ::write(2, text.data(), text.size());
+    (void)written;
+  }
 }
 
 const Backend kHeadless{true,
