@@ -39,5 +39,9 @@ void free_field_buffers(FieldDef* first_row, int16_t count);
 // Both texts are cut at the field's cells and at the end of the row.
 void show_field_value(int16_t row, int16_t column, int16_t foreground, int16_t background,
                       uint16_t length, const char* first_text, const char* second_text);
+// Writes the text over the field's cells in the pair, without blanking
+// them first; cut like show_field_value.
+void write_field_text(int16_t row, int16_t column, int16_t foreground, int16_t background,
+                      uint16_t length, const char* text);
 
 }  // namespace vrn
