@@ -83,7 +83,14 @@ DateTime headless_now() {
 
 void headless_flush() { pc().screen_dirty = false; }
 
+// Script word of push_pause: not a key the BIOS can deliver.
+constexpr uint16_t kPauseMark = 0xFFFF;
+
 std::optional<uint16_t> headless_fetch(bool wait) {
+  while (!g.script.empty() && g.script.front() == kPauseMark) {
+    if (!wait) return std::nullopt;
+    g.script.pop_front();
+  }
   if (!g.script.empty()) {
     uint16_t k = g.script.front();
     g.script.pop_front();
@@ -156,7 +163,12 @@ void push_text(std::string_view text) {
   for (char c : text) push_char(static_cast<uint8_t>(c));
 }
 void push_extended(uint8_t scan) { g.script.push_back(static_cast<uint16_t>(scan << 8)); }
-size_t keys_left() { return g.script.size() + pc().keyboard.size(); }
+void push_pause() { g.script.push_back(kPauseMark); }
+size_t keys_left() {
+  size_t n = pc().keyboard.size();
+  for (uint16_t k : g.script) n += k != kPauseMark;
+  return n;
+}
 int exhausted_reads() { return g.exhausted; }
 
 void set_clock(const DateTime& when) {

@@ -25,6 +25,10 @@ void push_char(uint8_t character);
 void push_text(std::string_view text);
 // An extended key: character 0, scan code as given (59 = F1, 72 = Up ...).
 void push_extended(uint8_t scan);
+// The keys pushed after a pause are typed only once the program waits for
+// a key: until then no key is waiting, so a flush of the keyboard buffer
+// does not take them.
+void push_pause();
 size_t keys_left();
 // Reads of an empty queue return Esc; after this many the process ends
 // with a message, so a test never hangs on a loop that ignores Esc.
