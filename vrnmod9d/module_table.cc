@@ -1,0 +1,19 @@
+// The function codes of VRNMOD9D.  Entries without a function run nothing
+// until that function is built.  Its reply carries the request letter and
+// the code only.
+#include "vrnmod9d/module_table.h"
+
+namespace vrnmod9d {
+
+namespace {
+constexpr vrn::FunctionEntry kFunctions[] = {
+    {384, nullptr},  // ticker chart indicators
+    {400, nullptr},  // market chart indicators
+};
+constexpr vrn::ModuleConstants kModule{kFunctions, "VRNMOD9D.MSG",
+                                       vrn::ReplyForm::request_and_code};
+}  // namespace
+
+const vrn::ModuleConstants& module_constants() { return kModule; }
+
+}  // namespace vrnmod9d
