@@ -83,7 +83,12 @@ TEST(ByteFields, HundredthsRoundToNearestAndKeepThreeBytes) {
       {167772.16, 0, 0, 0},           // 2^24: only the low three bytes stay
       {-1.0, 0x9D, 0xFF, 0xFF},       // -99 truncated toward zero
       {std::nan(""), 0, 0, 0},
-      {1e30, 0, 0, 0},                // beyond 32 bits: defined, no crash
+      // Beyond 32 bits: defined results, nothing for the sanitizers.
+      {1e30, 0, 0, 0},
+      {-1e30, 0, 0, 0},
+      {21474836.48, 0, 0, 0},  // n = 2^31 wraps to 80000000h
+      {std::numeric_limits<double>::infinity(), 0xFF, 0xFF, 0xFF},
+      {-std::numeric_limits<double>::infinity(), 0, 0, 0},
   };
   for (const auto& c : cases) {
     uint8_t b[5] = {0xEE, 0, 0, 0, 0xEE};
