@@ -120,15 +120,19 @@ void reset_screen_counters() { g_counters = ScreenCounters{}; }
 void record_window_band_steps(uint32_t steps) { g_counters.window_band_steps = steps; }
 
 uint8_t attribute_of(ColourPair colours) {
-  const int f = colours.foreground, b = colours.background;
-  const int fore = f > 15 ? (0x80 | (f & 0x0F)) : (f & 0xFF);
-  return static_cast<uint8_t>(((b << 4) & 0x70) | fore);
+  // Unsigned arithmetic: colour numbers from a damaged parameter file may be
+  // anything, and only the low byte counts.
+  const uint32_t f = static_cast<uint16_t>(colours.foreground);
+  const uint32_t b = static_cast<uint16_t>(colours.background);
+  const uint32_t fore = colours.foreground > 15 ? (0x80u | (f & 0x0Fu)) : f;
+  return static_cast<uint8_t>(((b << 4) & 0x70u) | fore);
 }
 
 uint8_t scroll_attribute_of(ColourPair colours) {
-  const int f = colours.foreground, b = colours.background;
-  if (f < 16) return static_cast<uint8_t>((b << 4) + f);
-  return static_cast<uint8_t>(((b << 4) + f - 16) | 0x80);
+  const uint32_t f = static_cast<uint16_t>(colours.foreground);
+  const uint32_t b = static_cast<uint16_t>(colours.background);
+  if (colours.foreground < 16) return static_cast<uint8_t>((b << 4) + f);
+  return static_cast<uint8_t>(((b << 4) + f - 16u) | 0x80u);
 }
 
 // --- writing ---
