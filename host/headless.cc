@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "host/backend.h"
 #include "host/dos_files.h"
@@ -86,7 +88,10 @@ void headless_flush() { pc().screen_dirty = false; }
 // Script word of push_pause: not a key the BIOS can deliver.
 constexpr uint16_t kPauseMark = 0xFFFF;
 
+std::function<void()> key_wait_hook;
+
 std::optional<uint16_t> headless_fetch(bool wait) {
+  if (wait && key_wait_hook) key_wait_hook();
   while (!g.script.empty() && g.script.front() == kPauseMark) {
     if (!wait) return std::nullopt;
     g.script.pop_front();
@@ -152,6 +157,7 @@ int headless_replace_program(std::string_view program, std::string_view launch_l
 
 void start_headless() {
   g = HeadlessState{};
+  key_wait_hook = nullptr;
   set_backend(kHeadless);
   reset_pc();
   clear_faults();
@@ -163,6 +169,7 @@ void push_text(std::string_view text) {
   for (char c : text) push_char(static_cast<uint8_t>(c));
 }
 void push_extended(uint8_t scan) { g.script.push_back(static_cast<uint16_t>(scan << 8)); }
+void set_key_wait_hook(std::function<void()> hook) { key_wait_hook = std::move(hook); }
 void push_pause() { g.script.push_back(kPauseMark); }
 size_t keys_left() {
   size_t n = pc().keyboard.size();

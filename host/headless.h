@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,11 @@ void push_extended(uint8_t scan);
 // a key: until then no key is waiting, so a flush of the keyboard buffer
 // does not take them.
 void push_pause();
+// Called each time the program waits for a key with the BIOS buffer empty
+// (before the key is taken),
+// so a test can look at the screen as the user sees it; start_headless
+// clears it.
+void set_key_wait_hook(std::function<void()> hook);
 size_t keys_left();
 // Reads of an empty queue return Esc; after this many the process ends
 // with a message, so a test never hangs on a loop that ignores Esc.
