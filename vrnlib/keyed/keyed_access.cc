@@ -1,0 +1,258 @@
+// The commands of the keyed file engine over the three slots.
+#include "vrnlib/keyed/keyed_access.h"
+
+#include <cstring>
+
+#include "host/dos_files.h"
+#include "vrnlib/diag/heap.h"
+#include "vrnlib/keyed/block_io.h"
+#include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/keyed/keyed_file.h"
+#include "vrnlib/keyed/keyed_tree.h"
+
+namespace vrn {
+
+namespace {
+
+struct RecordBuffer {
+  uint8_t* bytes;
+  RecordBuffer() : bytes(static_cast<uint8_t*>(allocate_cleared(1, kMaxRecordLength, 0))) {}
+  ~RecordBuffer() { release_memory(bytes, 0); }
+  RecordBuffer(const RecordBuffer&) = delete;
+  RecordBuffer& operator=(const RecordBuffer&) = delete;
+};
+
+int key_text_length(const char* key) {
+  int n = 0;
+  while (n < kMaxKeyLength && key[n] != '\0') ++n;
+  return n;
+}
+
+void copy_key_out(char* key, const KeyText& text) {
+  std::memcpy(key, text.bytes, text.length);
+  key[text.length] = '\0';
+}
+
+// Reads record `record` and hands its fields to the caller.
+void read_fields(const KeyedFile& file, uint16_t record, const RecordMap& map) {
+  if (map.field_count == 0) return;
+  RecordBuffer r;
+  read_record(file, record, map.record_length, r.bytes);
+  copy_fields_out(r.bytes, map);
+}
+
+// The key and record at the slot's current position, after a move.
+int16_t take_current(KeyedFile& file, char* key, const RecordMap& map) {
+  int p = file.position;
+  if (!page_is_sound(file.page) || p < 1 || p > page_count(file.page)) return 0;
+  copy_key_out(key, page_key(file.page, p));
+  uint16_t record = page_pointer(file.page, p);
+  if (record == 0) return 0;
+  read_fields(file, record, map);
+  return static_cast<int16_t>(record);
+}
+
+// Writes the caller's fields into record r (r > 0: over its stored bytes)
+// or into a new record (r = 0).  Returns the record written, 0 when no
+// record number could be given.
+uint16_t write_fields(KeyedFile& file, uint16_t record, const RecordMap& map) {
+  RecordBuffer r;
+  if (record > 0) {
+    read_record(file, record, map.record_length, r.bytes);
+  } else {
+    record = allocate_record(file, map.record_length);
+    if (record == 0) return 0;
+  }
+  copy_fields_in(r.bytes, map);
+  write_record(file, record, map.record_length, r.bytes);
+  return record;
+}
+
+int16_t command_open(KeyedFile& file, const char* base_name) {
+  if (std::strlen(base_name) > kMaxBaseNameLength) return -2;
+  int16_t r = open_keyed_pair(file, base_name);
+  if (r != 0) {
+    std::memset(&file, 0, sizeof file);
+    return r;
+  }
+  std::strncpy(file.base_name, base_name, kBaseNameSize - 1);
+  file.open = 1;
+  return 0;
+}
+
+int16_t command_close(KeyedFile& file) {
+  int16_t r = close_checked(file.index_handle);
+  if (r == 0) {
+    r = close_checked(file.data_handle);
+  } else {
+    // The data file is let go as well, without a second box, so that a
+    // failed index close does not leave a handle behind.
+    host::dos_close(file.data_handle);
+  }
+  std::memset(&file, 0, sizeof file);
+  return r;
+}
+
+int16_t command_get(KeyedFile& file, int16_t key_number, char* key, bool nearest,
+                    const RecordMap& map) {
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key);
+  TreeSearch s = search_tree(file, key_number, k, key_text_length(key));
+  if (s.outcome == SearchOutcome::match && s.record != 0) {
+    read_fields(file, s.record, map);
+    return static_cast<int16_t>(s.record);
+  }
+  if (nearest && s.outcome == SearchOutcome::no_match && s.compared) copy_key_out(key, s.nearest);
+  return 0;
+}
+
+int16_t command_edge(KeyedFile& file, int16_t key_number, char* key, bool first,
+                     const RecordMap& map) {
+  if (file.key_roots[key_number] == 0) return 0;
+  if (!load_edge_leaf(file, key_number, first)) return 0;
+  int n = page_count(file.page);
+  if (n == 0) {
+    key[0] = '\0';
+    file.position = 0;
+    return 0;
+  }
+  file.position = static_cast<uint16_t>(first ? 1 : n);
+  return take_current(file, key, map);
+}
+
+int16_t command_next(KeyedFile& file, char* key, const RecordMap& map) {
+  if (!page_is_sound(file.page)) return 0;
+  if (file.position < page_count(file.page)) {
+    ++file.position;
+  } else {
+    uint16_t next = page_next(file.page);
+    if (next == 0) return 0;
+    read_index_page(file, next, file.page);
+    file.position = 1;
+  }
+  return take_current(file, key, map);
+}
+
+int16_t command_previous(KeyedFile& file, char* key, const RecordMap& map) {
+  if (!page_is_sound(file.page)) return 0;
+  if (file.position > 1) {
+    --file.position;
+  } else {
+    uint16_t previous = page_previous(file.page);
+    if (previous == 0) return 0;
+    read_index_page(file, previous, file.page);
+    file.position = static_cast<uint16_t>(page_count(file.page));
+  }
+  return take_current(file, key, map);
+}
+
+// Closes and reopens the files a change touched; the first failure code.
+int16_t make_durable(KeyedFile& file, bool index, bool data) {
+  int16_t r = 0;
+  if (index) r = reopen_index_file(file);
+  if (data) {
+    int16_t d = reopen_data_file(file);
+    if (r == 0) r = d;
+  }
+  return r;
+}
+
+int16_t command_store(KeyedFile& file, int16_t key_number, const char* key, const RecordMap& map) {
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key);
+  int length = key_text_length(key);
+  TreeSearch s = search_tree(file, key_number, k, length);
+  if (s.outcome == SearchOutcome::damaged) return 0;
+  bool new_key = s.outcome == SearchOutcome::no_match;
+  uint16_t record = write_fields(file, new_key ? 0 : s.record, map);
+  if (record == 0) return 0;
+  if (new_key) {
+    if (!insert_key(file, key_number, s, k, length, record)) return 0;
+    make_durable(file, true, true);
+  } else {
+    make_durable(file, false, true);
+  }
+  return static_cast<int16_t>(record);
+}
+
+int16_t command_delete(KeyedFile& file, int16_t key_number, const char* key, bool free_it,
+                       const RecordMap& map) {
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key);
+  TreeSearch s = search_tree(file, key_number, k, key_text_length(key));
+  if (s.outcome != SearchOutcome::match) return 0;
+  delete_key(file, key_number, s);
+  if (free_it) free_record(file, s.record, map.record_length);
+  return make_durable(file, true, free_it);
+}
+
+int16_t command_write_by_number(KeyedFile& file, int16_t record, const RecordMap& map) {
+  uint16_t r = write_fields(file, record > 0 ? static_cast<uint16_t>(record) : 0, map);
+  return static_cast<int16_t>(r);
+}
+
+int16_t command_add_key(KeyedFile& file, int16_t key_number, const char* key, const RecordMap& map) {
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key);
+  TreeSearch s = search_tree(file, 0, k, key_text_length(key));
+  if (s.outcome != SearchOutcome::match) return 0;
+  uint16_t record = s.record;
+  if (map.field_count < 1 || !map.field_buffers || !map.field_buffers[1]) return 0;
+  const char* alternate = map.field_buffers[1];
+  int length = key_text_length(alternate);
+  if (length == 0) return 0;
+  const uint8_t* a = reinterpret_cast<const uint8_t*>(alternate);
+  TreeSearch t = search_tree(file, key_number, a, length);
+  if (t.outcome == SearchOutcome::match) return static_cast<int16_t>(record);
+  if (!insert_key(file, key_number, t, a, length, record)) return 0;
+  make_durable(file, true, false);
+  return static_cast<int16_t>(record);
+}
+
+bool takes_key(char command) {
+  return std::strchr("OGRYSDQZ", command) != nullptr;
+}
+
+}  // namespace
+
+int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
+                     const RecordMap& map) {
+  if (slot >= kSlotCount) return 0;
+  KeyedFile& file = keyed_slot(slot);
+  if (command == 'O' ? file.open != 0 : file.open == 0) return 0;
+  if (command == '\0' || !std::strchr("OCGRYFLNPSDUQZ", command)) return 0;
+  if (key == nullptr && command != 'C' && command != 'U') return 0;
+  if (takes_key(command) && key[0] == '\0') return 0;
+  bool uses_key_number = !std::strchr("OCUNP", command);
+  if (uses_key_number && (key_number < 0 || key_number >= kKeyCount)) return 0;
+  if (command != 'O' && command != 'C' && map.record_length > kMaxRecordLength) return 0;
+
+  switch (command) {
+    case 'O': return command_open(file, key);
+    case 'C': return command_close(file);
+    case 'G':
+    case 'R': return command_get(file, key_number, key, false, map);
+    case 'Y': return command_get(file, key_number, key, true, map);
+    case 'F': return command_edge(file, key_number, key, true, map);
+    case 'L': return command_edge(file, key_number, key, false, map);
+    case 'N': return command_next(file, key, map);
+    case 'P': return command_previous(file, key, map);
+    case 'S': return command_store(file, key_number, key, map);
+    case 'D': return command_delete(file, key_number, key, true, map);
+    case 'Z': return command_delete(file, key_number, key, false, map);
+    case 'U': return command_write_by_number(file, key_number, map);
+    case 'Q': return command_add_key(file, key_number, key, map);
+  }
+  return 0;
+}
+
+int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
+                     uint16_t field_count, char* const* field_buffers,
+                     const uint16_t* field_offsets, const uint16_t* field_numbers,
+                     uint16_t record_length) {
+  RecordMap map;
+  map.field_buffers = field_buffers;
+  map.field_offsets = field_offsets;
+  map.field_numbers = field_numbers;
+  map.field_count = field_count;
+  map.record_length = record_length;
+  return keyed_access(slot, key_number, command, key, map);
+}
+
+}  // namespace vrn

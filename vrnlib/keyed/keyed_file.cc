@@ -1,0 +1,259 @@
+// The keyed file pair: opening, the index header, allocation and free lists,
+// record I/O and field copies.  The header is re-read and re-written for
+// every allocation and free, so the header on disk is always current.
+#include "vrnlib/keyed/keyed_file.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/dos_files.h"
+#include "vrnlib/dates/dates.h"
+#include "vrnlib/diag/heap.h"
+#include "vrnlib/keyed/block_io.h"
+#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/keyed/file_errors.h"
+
+namespace vrn {
+
+namespace {
+
+KeyedFile g_slots[kSlotCount];
+
+// A page buffer taken from the heap for the length of one operation.
+struct PageBuffer {
+  uint8_t* bytes;
+  PageBuffer() : bytes(static_cast<uint8_t*>(allocate_cleared(1, kPageSize, 0))) {}
+  ~PageBuffer() { release_memory(bytes, 0); }
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+};
+
+void stamp_date(uint8_t* header, int offset) {
+  char text[16] = {};
+  if (clock_date_text(text, 3) == 0) put_text(header, offset, text);
+}
+
+void stamp_time(uint8_t* header, int offset) {
+  char text[16] = {};
+  if (clock_time_text(text, 9) == 0) put_text(header, offset, text);
+}
+
+bool header_has_signature(const uint8_t* header) {
+  char text[8] = {};
+  get_text(header, kHeaderSignature, text, 6);
+  return std::strlen(text) == 6 && std::memcmp(text, kIndexSignature, 6) == 0;
+}
+
+void build_new_header(uint8_t* header) {
+  std::memset(header, 0, kPageSize);
+  put_word_le(header, kHeaderNextPage, 2);
+  put_word_le(header, kHeaderNextRecord, 1);
+  std::memcpy(header + kHeaderSignature, kIndexSignature, 6);
+  stamp_date(header, kHeaderCreated);
+}
+
+// Reads the header; false when it could not be read at all.
+bool read_header(const KeyedFile& file, uint8_t* header) {
+  return read_index_page(file, 1, header) >= 0;
+}
+
+}  // namespace
+
+KeyedFile& keyed_slot(uint16_t slot) { return g_slots[slot < kSlotCount ? slot : 0]; }
+
+int16_t open_pair_file(const char* base_name, const char* extension, int16_t* handle) {
+  std::string path = std::string(base_name) + extension;
+  int16_t h;
+  if (host::dos_exists(path)) {
+    h = host::dos_open(path, host::OpenMode::read_write);
+  } else {
+    h = host::dos_create(path);
+    if (h >= 5) {
+      PageBuffer zero;
+      write_block(h, 1, kPageSize, zero.bytes);
+    }
+  }
+  *handle = h;
+  return check_open(h, path.c_str(), 0);
+}
+
+int16_t open_index_header(KeyedFile& file) {
+  PageBuffer header;
+  if (!read_header(file, header.bytes)) return 1;  // reported by the read
+  if (!header_has_signature(header.bytes)) build_new_header(header.bytes);
+  stamp_date(header.bytes, 0);
+  stamp_time(header.bytes, 10);
+  write_index_page(file, 1, header.bytes);
+  for (int k = 0; k < kKeyCount; ++k) file.key_roots[k] = get_uword(header.bytes, kHeaderKeyRoots + 2 * k);
+  return 0;
+}
+
+int16_t open_keyed_pair(KeyedFile& file, const char* base_name) {
+  int16_t index = -1, data = -1;
+  int16_t r = open_pair_file(base_name, ".IDX", &index);
+  if (r != 0) return r;
+  r = open_pair_file(base_name, ".DAT", &data);
+  if (r != 0) {
+    // The slot stays closed; the index file that did open is let go.
+    host::dos_close(index);
+    return r;
+  }
+  file.index_handle = index;
+  file.data_handle = data;
+  r = open_index_header(file);
+  if (r != 0) {
+    host::dos_close(index);
+    host::dos_close(data);
+    file.index_handle = file.data_handle = 0;
+    return r;
+  }
+  return 0;
+}
+
+int16_t reopen_index_file(KeyedFile& file) {
+  if (close_checked(file.index_handle) != 0) return 1;
+  int16_t r = open_pair_file(file.base_name, ".IDX", &file.index_handle);
+  if (r != 0) return r;
+  return open_index_header(file);
+}
+
+int16_t reopen_data_file(KeyedFile& file) {
+  if (close_checked(file.data_handle) != 0) return 1;
+  return open_pair_file(file.base_name, ".DAT", &file.data_handle);
+}
+
+int32_t read_index_page(const KeyedFile& file, uint16_t page, uint8_t* buffer) {
+  std::memset(buffer, 0, kPageSize);
+  if (page == 0) return 0;
+  return read_page(file.index_handle, page, buffer);
+}
+
+int16_t write_index_page(const KeyedFile& file, uint16_t page, const uint8_t* buffer) {
+  if (page == 0) return 0;  // page 0 does not exist; never positioned before the file
+  return write_page(file.index_handle, page, buffer);
+}
+
+uint16_t allocate_page(KeyedFile& file) {
+  PageBuffer header, page;
+  read_header(file, header.bytes);
+  uint16_t next = get_uword(header.bytes, kHeaderNextPage);
+  uint16_t head = get_uword(header.bytes, kHeaderFreePage);
+  uint16_t result = 0;
+  if (head >= 2 && head < next) {
+    read_index_page(file, head, page.bytes);
+    result = head;
+    put_word_le(header.bytes, kHeaderFreePage, get_uword(page.bytes, 0));
+  } else {
+    // A free page head outside the file's pages is dropped, never followed.
+    if (head != 0) put_word_le(header.bytes, kHeaderFreePage, 0);
+    if (next < 2 || next > kMaxPageNumber) return 0;
+    result = next;
+    put_word_le(header.bytes, kHeaderNextPage, next + 1);
+  }
+  write_index_page(file, 1, header.bytes);
+  std::memset(page.bytes, 0, kPageSize);
+  write_index_page(file, result, page.bytes);
+  return result;
+}
+
+void free_page(KeyedFile& file, uint16_t page_number) {
+  if (page_number < 2) return;
+  PageBuffer header, page;
+  read_header(file, header.bytes);
+  put_word_le(page.bytes, 0, get_uword(header.bytes, kHeaderFreePage));
+  write_index_page(file, page_number, page.bytes);
+  put_word_le(header.bytes, kHeaderFreePage, page_number);
+  write_index_page(file, 1, header.bytes);
+}
+
+void set_key_root(KeyedFile& file, int16_t key_number, uint16_t page) {
+  PageBuffer header;
+  read_header(file, header.bytes);
+  file.key_roots[key_number] = page;
+  put_word_le(header.bytes, kHeaderKeyRoots + 2 * key_number, page);
+  write_index_page(file, 1, header.bytes);
+}
+
+uint16_t allocate_record(KeyedFile& file, uint16_t record_length) {
+  PageBuffer header, record;
+  read_header(file, header.bytes);
+  uint16_t next = get_uword(header.bytes, kHeaderNextRecord);
+  uint16_t head = get_uword(header.bytes, kHeaderFreeRecord);
+  uint16_t result = 0;
+  if (head >= 1 && head < next) {
+    read_record(file, head, record_length, record.bytes);
+    result = head;
+    put_word_le(header.bytes, kHeaderFreeRecord, get_uword(record.bytes, 0));
+  } else {
+    if (head != 0) put_word_le(header.bytes, kHeaderFreeRecord, 0);
+    if (next < 1 || next > kMaxRecordNumber) return 0;
+    result = next;
+    put_word_le(header.bytes, kHeaderNextRecord, next + 1);
+  }
+  write_index_page(file, 1, header.bytes);
+  return result;
+}
+
+void free_record(KeyedFile& file, uint16_t record_number, uint16_t record_length) {
+  if (record_number == 0) return;
+  PageBuffer header, record;
+  read_header(file, header.bytes);
+  put_word_le(record.bytes, 0, get_uword(header.bytes, kHeaderFreeRecord));
+  write_record(file, record_number, record_length, record.bytes);
+  put_word_le(header.bytes, kHeaderFreeRecord, record_number);
+  write_index_page(file, 1, header.bytes);
+}
+
+void read_record(const KeyedFile& file, uint16_t record, uint16_t record_length, uint8_t* buffer) {
+  std::memset(buffer, 0, kMaxRecordLength);
+  if (record == 0 || record_length == 0 || record_length > kMaxRecordLength) return;
+  read_block(file.data_handle, record, record_length, buffer);
+}
+
+int16_t write_record(const KeyedFile& file, uint16_t record, uint16_t record_length,
+                     const uint8_t* buffer) {
+  if (record == 0 || record_length == 0 || record_length > kMaxRecordLength) return 0;
+  return write_block(file.data_handle, record, record_length, buffer);
+}
+
+namespace {
+// The bytes of transfer i inside a record of the map's length: start and width.
+bool field_span(const RecordMap& map, int i, int* start, int* width) {
+  if (!map.field_buffers || !map.field_offsets || !map.field_numbers) return false;
+  char* buffer = map.field_buffers[i];
+  if (!buffer) return false;
+  uint16_t f = map.field_numbers[i];
+  int from = map.field_offsets[f];
+  int to = map.field_offsets[f + 1];
+  int limit = map.record_length < kMaxRecordLength ? map.record_length : kMaxRecordLength;
+  if (to > limit) to = limit;
+  if (from >= to) {
+    *start = from;
+    *width = 0;
+    return true;
+  }
+  *start = from;
+  *width = to - from;
+  return true;
+}
+}  // namespace
+
+void copy_fields_out(const uint8_t* record, const RecordMap& map) {
+  for (int i = 1; i <= map.field_count; ++i) {
+    int start, width;
+    if (!field_span(map, i, &start, &width)) continue;
+    char* buffer = map.field_buffers[i];
+    if (width > 0) std::memcpy(buffer, record + start, width);
+    buffer[width] = '\0';
+  }
+}
+
+void copy_fields_in(uint8_t* record, const RecordMap& map) {
+  for (int i = 1; i <= map.field_count; ++i) {
+    int start, width;
+    if (!field_span(map, i, &start, &width)) continue;
+    if (width > 0) std::memcpy(record + start, map.field_buffers[i], width);
+  }
+}
+
+}  // namespace vrn
