@@ -81,8 +81,9 @@ class HolidayFileTest : public ::testing::Test {
     host::dos_close_all();
     reset_holiday_calendar();
     fs::current_path(old_dir_);
-    fs::permissions(dir_ / "holiday.idx", fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
+    std::error_code ignored;
+    fs::permissions(dir_ / "holiday.idx", fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
   }
   // A box would have waited for a key (the empty script answers Esc) and
   // restored the screen, so both are checked.
