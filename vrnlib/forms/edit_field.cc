@@ -12,6 +12,7 @@
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/date_keys.h"
 #include "vrnlib/forms/number_forms.h"
+#include "vrnlib/forms/text_edit.h"
 #include "vrnlib/forms/type_rules.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
