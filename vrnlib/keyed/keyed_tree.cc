@@ -289,7 +289,9 @@ bool delete_key(KeyedFile& file, int16_t key_number, const TreeSearch& search) {
   int q = search.position;
   if (q < 1 || q > page_count(leaf.bytes)) return false;
   KeyText removed = page_key(leaf.bytes, q);
-  int levels_above = search.depth - 1;
+  // Levels above the leaf, plus one: a longer separator can split the root
+  // while this delete runs.
+  int levels_above = search.depth;
 
   if (page_count(leaf.bytes) == 1) {
     // The last key goes: kind, off[1], off[2] and the count become zero.
