@@ -27,10 +27,9 @@ int32_t current_columns() {
 }
 
 // Writes count cells of one character from (row, column) along the row,
-// leaving out the cells that lie off the screen.
-void write_run_clipped(int32_t row, int32_t column, int32_t count, uint8_t character,
-                       ColourPair colours) {
-  const int32_t columns = current_columns();
+// leaving out the cells that lie off a screen of the given width.
+void write_run_clipped(int32_t columns, int32_t row, int32_t column, int32_t count,
+                       uint8_t character, ColourPair colours) {
   if (row < 0 || row >= kRows || count <= 0) return;
   int32_t first = column, last = column + count - 1;
   if (first < 0) first = 0;
@@ -40,8 +39,30 @@ void write_run_clipped(int32_t row, int32_t column, int32_t count, uint8_t chara
   write_cells(static_cast<int16_t>(last - first + 1), character, colours);
 }
 
-void write_cell_clipped(int32_t row, int32_t column, uint16_t character, ColourPair colours) {
-  write_run_clipped(row, column, 1, static_cast<uint8_t>(character), colours);
+// Blanks count columns from column over rows first_row to last_row with the
+// attribute of the pair, in one BIOS scroll call (function 06h, 0 lines):
+// the cells come out as writing blanks with function 09h makes them, row by
+// row, but in one call instead of one per row.
+void blank_columns_clipped(int32_t columns, int32_t first_row, int32_t last_row, int32_t column,
+                           int32_t count, ColourPair colours) {
+  int32_t first = column, last = column + count - 1;
+  if (first < 0) first = 0;
+  if (last > columns - 1) last = columns - 1;
+  if (first > last || first_row > last_row) return;
+  RegisterBlock in, out;
+  in.ah = 0x06;
+  in.al = 0;
+  in.bh = attribute_of(colours);
+  in.ch = static_cast<uint16_t>(first_row);
+  in.cl = static_cast<uint16_t>(first);
+  in.dh = static_cast<uint16_t>(last_row);
+  in.dl = static_cast<uint16_t>(last);
+  issue_interrupt(0x10, &in, &out);
+}
+
+void write_cell_clipped(int32_t columns, int32_t row, int32_t column, uint16_t character,
+                        ColourPair colours) {
+  write_run_clipped(columns, row, column, 1, static_cast<uint8_t>(character), colours);
 }
 
 }  // namespace
@@ -54,21 +75,22 @@ void draw_box(int16_t top, int16_t bottom, int16_t left, int16_t right, int16_t 
   if (style < 0 || style > 5) return;
   const FrameStyle& f = kFrameStyles[style];
   const ColourPair frame{frame_foreground, background};
+  const int32_t columns = current_columns();
 
-  write_cell_clipped(top, left, f.top_left, frame);
-  write_cell_clipped(top, right, f.top_right, frame);
-  write_run_clipped(top, left + 1, inner, static_cast<uint8_t>(f.horizontal), frame);
+  write_cell_clipped(columns, top, left, f.top_left, frame);
+  write_cell_clipped(columns, top, right, f.top_right, frame);
+  write_run_clipped(columns, top, left + 1, inner, static_cast<uint8_t>(f.horizontal), frame);
 
   const int32_t first_side = top + 1 < 0 ? 0 : top + 1;
   const int32_t last_side = bottom - 1 > kRows - 1 ? kRows - 1 : bottom - 1;
   for (int32_t row = first_side; row <= last_side; ++row) {
-    write_cell_clipped(row, left, f.vertical, frame);
-    write_cell_clipped(row, right, f.vertical, frame);
+    write_cell_clipped(columns, row, left, f.vertical, frame);
+    write_cell_clipped(columns, row, right, f.vertical, frame);
   }
 
-  write_cell_clipped(bottom, left, f.bottom_left, frame);
-  write_cell_clipped(bottom, right, f.bottom_right, frame);
-  write_run_clipped(bottom, left + 1, inner, static_cast<uint8_t>(f.horizontal), frame);
+  write_cell_clipped(columns, bottom, left, f.bottom_left, frame);
+  write_cell_clipped(columns, bottom, right, f.bottom_right, frame);
+  write_run_clipped(columns, bottom, left + 1, inner, static_cast<uint8_t>(f.horizontal), frame);
 
   if (title == nullptr || title[0] == '\0' || title[0] == '&') return;
   const size_t length = std::strlen(title);
@@ -78,12 +100,11 @@ void draw_box(int16_t top, int16_t bottom, int16_t left, int16_t right, int16_t 
   // The title is written cell by cell so that the part off the screen is
   // left out rather than wrapped onto the next row.
   const ColourPair title_colours{title_foreground, background};
-  const int32_t columns = current_columns();
   for (size_t i = 0; i < length; ++i) {
     const int64_t c = column + static_cast<int64_t>(i);
     if (c < 0) continue;
     if (c >= columns) break;
-    write_cell_clipped(top, static_cast<int32_t>(c), static_cast<uint8_t>(title[i]),
+    write_cell_clipped(columns, top, static_cast<int32_t>(c), static_cast<uint8_t>(title[i]),
                        title_colours);
   }
 }
@@ -91,10 +112,11 @@ void draw_box(int16_t top, int16_t bottom, int16_t left, int16_t right, int16_t 
 void draw_divider(int16_t row, int16_t column, int16_t length, int16_t foreground,
                   int16_t background) {
   const ColourPair colours{foreground, background};
-  write_cell_clipped(row, column, 195, colours);
-  write_run_clipped(row, static_cast<int32_t>(column) + 1, static_cast<int32_t>(length) - 1, 196,
+  const int32_t columns = current_columns();
+  write_cell_clipped(columns, row, column, 195, colours);
+  write_run_clipped(columns, row, static_cast<int32_t>(column) + 1, static_cast<int32_t>(length) - 1, 196,
                     colours);
-  write_cell_clipped(row, static_cast<int32_t>(column) + length, 180, colours);
+  write_cell_clipped(columns, row, static_cast<int32_t>(column) + length, 180, colours);
 }
 
 void open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t style,
@@ -111,13 +133,8 @@ void open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16
     ++steps;
     const int32_t inner_column = static_cast<int32_t>(left) + half - step;
     const int32_t outer_column = static_cast<int32_t>(right) - half + step;
-    const bool inner_visible = inner_column + 1 >= 0 && inner_column < columns;
-    const bool outer_visible = outer_column + 1 >= 0 && outer_column < columns;
-    if (!inner_visible && !outer_visible) continue;
-    for (int32_t row = first_row; row <= last_row; ++row) {
-      write_run_clipped(row, inner_column, 2, ' ', band);
-      write_run_clipped(row, outer_column, 2, ' ', band);
-    }
+    blank_columns_clipped(columns, first_row, last_row, inner_column, 2, band);
+    blank_columns_clipped(columns, first_row, last_row, outer_column, 2, band);
   }
   record_window_band_steps(steps);
   draw_box(top, bottom, left, right, style, frame_foreground, background, title_foreground,

@@ -143,6 +143,19 @@ TEST_F(Windows, OpenWindowWidensFromTheMiddleThenFramesAndBlanks) {
   }
 }
 
+TEST_F(Windows, BandCoversTheWindowButItsLeftColumn) {
+  // A window of one row has no frame or inside to draw: only the band shows.
+  fill_screen();
+  open_window(5, 10, 75, 10, 3, 14, 1, 15, "");
+  const std::string row = host::screen_row(10);
+  EXPECT_EQ(row.substr(6, 70), std::string(70, ' '));
+  EXPECT_EQ(row[5], 'k');
+  EXPECT_EQ(row[76], 'k');
+  EXPECT_EQ(host::cell_attr(10, 6), 0x1E);
+  EXPECT_EQ(host::cell_attr(10, 75), 0x1E);
+  EXPECT_EQ(host::cell_char(9, 40), 'j');
+}
+
 TEST_F(Windows, BandOfANarrowWindowStaysInsideIt) {
   // Window 10..16: half 3, steps 0 and 2 write columns 13-14 and 11-12, 15-16.
   fill_screen();
