@@ -1,0 +1,20 @@
+// The running terminal's terminfo description: colours and control and
+// key strings, looked up without changing the terminal's modes.  Kept
+// apart because <term.h> defines macros (lines, columns, tab ...) that
+// clash with ordinary names.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Reads the description of $TERM; false when the terminal type is unknown.
+bool load_terminal_description();
+// Drops the description read by load_terminal_description.
+void drop_terminal_description();
+// Number of colours of the current description (-1 when none).
+int terminal_colours();
+// A string capability of the current description; empty when absent.
+std::string terminal_string(const char* capability);
+
+}  // namespace host
