@@ -1,5 +1,8 @@
 // The file error box shown for every file failure, and the checked open
-// and close that every file goes through.  The box uses fixed colours.
+// and close that every file goes through.  The box uses fixed colours and
+// puts back every screen cell it covered, the cells of a title wider than
+// the box included (titles beyond 80 characters are cut).  check_open and
+// close_checked leave the error number cleared.
 #pragma once
 
 #include <cstdint>
