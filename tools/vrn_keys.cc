@@ -144,8 +144,10 @@ void show_key(int number, vrn::KeyCode key) {
   vrn::write_text_at(kHistoryTop, 0, kBright, line);
 }
 
-void crash_on_purpose() {
-  volatile int* nowhere = nullptr;
+// A real invalid memory access, not caught by the undefined-behaviour checker
+// of a sanitizer build (so that the crash signal is what ends the program).
+__attribute__((no_sanitize("undefined"))) void crash_on_purpose() {
+  volatile int* volatile nowhere = nullptr;
   *nowhere = 1;
 }
 
