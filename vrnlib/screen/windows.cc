@@ -9,6 +9,7 @@
 #include "vrnlib/screen/windows.h"
 
 #include <cstring>
+#include <string>
 
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/screen/screen_counters.h"
@@ -208,12 +209,20 @@ int16_t blank_cells(int16_t row, int16_t column, int16_t count) {
 
 int16_t centre_text(const char* text, int16_t foreground, int16_t background) {
   if (text == nullptr || text[0] == '\0') return -1;
+  const int64_t columns = current_columns();
   const int64_t length = static_cast<int64_t>(std::strlen(text));
-  const int64_t column = (current_columns() - length) / 2;
   int16_t row = 0, ignored = 0;
   get_cursor(&row, &ignored);
-  set_cursor(row, column < 0 ? int16_t{-1} : static_cast<int16_t>(column));
-  write_text(text, ColourPair{foreground, background});
+  if (length <= columns) {
+    set_cursor(row, static_cast<int16_t>((columns - length) / 2));
+    write_text(text, ColourPair{foreground, background});
+    return 0;
+  }
+  // A text wider than the row (a damaged message file) would start left of
+  // the screen: show the part that fits, from column 0, on this row only.
+  std::string fitted(text, static_cast<size_t>(columns));
+  set_cursor(row, 0);
+  write_text(fitted.c_str(), ColourPair{foreground, background});
   return 0;
 }
 

@@ -245,6 +245,13 @@ TEST_F(Windows, CentreTextOnTheCursorRow) {
   const std::string before = host::screen_text();
   EXPECT_EQ(centre_text("", 7, 0), -1);
   EXPECT_EQ(host::screen_text(), before);
+
+  // Wider than the row: the part that fits, on that row alone.
+  const std::string wide = std::string(80, 'w') + "tail";
+  set_cursor(9, 0);
+  EXPECT_EQ(centre_text(wide.c_str(), 7, 0), 0);
+  EXPECT_EQ(host::screen_row(9), std::string(80, 'w'));
+  EXPECT_EQ(host::screen_row(10), std::string(80, ' '));
 }
 
 TEST_F(Windows, MessageLineIsBlankedThenCentred) {
