@@ -115,8 +115,8 @@ void draw_divider(int16_t row, int16_t column, int16_t length, int16_t foregroun
   const ColourPair colours{foreground, background};
   const int32_t columns = current_columns();
   write_cell_clipped(columns, row, column, 195, colours);
-  write_run_clipped(columns, row, static_cast<int32_t>(column) + 1, static_cast<int32_t>(length) - 1, 196,
-                    colours);
+  write_run_clipped(columns, row, static_cast<int32_t>(column) + 1,
+                    static_cast<int32_t>(length) - 1, 196, colours);
   write_cell_clipped(columns, row, static_cast<int32_t>(column) + length, 180, colours);
 }
 
@@ -132,10 +132,10 @@ void open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16
   uint32_t steps = 0;
   for (int32_t step = 0; step <= half - 1; step += 2) {
     ++steps;
-    const int32_t inner_column = static_cast<int32_t>(left) + half - step;
-    const int32_t outer_column = static_cast<int32_t>(right) - half + step;
-    blank_columns_clipped(columns, first_row, last_row, inner_column, 2, band);
-    blank_columns_clipped(columns, first_row, last_row, outer_column, 2, band);
+    const int32_t left_band_column = static_cast<int32_t>(left) + half - step;
+    const int32_t right_band_column = static_cast<int32_t>(right) - half + step;
+    blank_columns_clipped(columns, first_row, last_row, left_band_column, 2, band);
+    blank_columns_clipped(columns, first_row, last_row, right_band_column, 2, band);
   }
   record_window_band_steps(steps);
   draw_box(top, bottom, left, right, style, frame_foreground, background, title_foreground,
