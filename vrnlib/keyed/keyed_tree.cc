@@ -390,7 +390,11 @@ bool delete_key(KeyedFile& file, int16_t key_number, const TreeSearch& search) {
     uint16_t survivor, absorbed;
     KeyText next_key;
     uint16_t next_parent;
-    if (next != 0 && load_page(file, next, n.bytes) && page_count(n.bytes) > 0 &&
+    // A page left without keys goes into its left neighbour when it has one:
+    // absorbing its right neighbour instead would leave the separator above
+    // it naming the key it lost.
+    bool try_right = !(forced && previous != 0);
+    if (try_right && next != 0 && load_page(file, next, n.bytes) && page_count(n.bytes) > 0 &&
         merge_fits(p.bytes, n.bytes, forced)) {
       next_key = page_key(n.bytes, 1);
       next_parent = page_parent(n.bytes);
