@@ -35,16 +35,7 @@ inline host::Backend& plain_headless_backend() {
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::start_headless();
-    settings = Settings{};
-    screens_at_key_waits().clear();
-    plain_headless_backend() = host::backend();
-    host::Backend b = host::backend();
-    b.fetch_key = [](bool wait) -> std::optional<uint16_t> {
-      if (wait) screens_at_key_waits().push_back(host::screen_text());
-      return plain_headless_backend().fetch_key(wait);
-    };
-    host::set_backend(b);
+    reset_machine();
     char pattern[] = "/tmp/vrn_frame_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     directory_ = pattern;
@@ -58,6 +49,22 @@ class FrameTest : public ::testing::Test {
     (void)::chdir(previous_);
     std::free(previous_);
     (void)std::system(("rm -rf " + directory_).c_str());
+  }
+
+  // A fresh headless machine (keys, clock, recordings) with the screen
+  // capture, and empty Settings; the directory stays.
+  static void reset_machine() {
+    host::start_headless();
+    host::clear_faults();
+    settings = Settings{};
+    screens_at_key_waits().clear();
+    plain_headless_backend() = host::backend();
+    host::Backend b = host::backend();
+    b.fetch_key = [](bool wait) -> std::optional<uint16_t> {
+      if (wait) screens_at_key_waits().push_back(host::screen_text());
+      return plain_headless_backend().fetch_key(wait);
+    };
+    host::set_backend(b);
   }
 
   static void write_file(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -86,7 +86,7 @@ TEST(DecodeLaunchTail, DecodesTheLinesTheShellSends) {
       {"empty", "", false, "", ""},
       {"letter only", "T", false, "", ""},
       {"body too short for a key", "T " + hex_of(" 1234"), false, "", ""},
-      {"no space in body", "T " + hex_of("52812345"), false, "", ""},
+      {"no space in line", "TX" + hex_of("52812345"), false, "", ""},
       {"NUL ends the body", "T " + hex_of(std::string("5\0 12345", 8)), false, "", ""},
   };
   for (const auto& c : cases) {

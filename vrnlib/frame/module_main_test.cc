@@ -35,6 +35,12 @@ class ModuleMain : public testing::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
+    write_file("QORPARMS.IDX", std::vector<uint8_t>(512, 0));
+    reset();
+  }
+  void reset() {
+    reset_machine();
+    free_launch_args(&args_);
     g_runs_528 = g_runs_608 = 0;
     g_field_numbers_filled = false;
     std::memset(shared_field_numbers, 0xFF, sizeof shared_field_numbers);
@@ -81,8 +87,7 @@ TEST_F(ModuleMain, RunsTheFunctionAndRepliesWithCodeZeroAndTime) {
 TEST_F(ModuleMain, UnknownOrUnbuiltCodeRunsNothingAndRepliesWithTheSameCode) {
   for (const char* text : {"999 091500", "1040 091500", " +999 x"}) {
     SCOPED_TRACE(text);
-    SetUp();
-    free_launch_args(&args_);
+    reset();
     start_with(text);
     run_module(kModule, args_);
     EXPECT_EQ(g_runs_528 + g_runs_608, 0);
@@ -141,8 +146,7 @@ TEST_F(ModuleMain, FailedRestartShowsFunctionErrorBoxAndWaitsForAKey) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    SetUp();
-    free_launch_args(&args_);
+    reset();
     host::set_exec_result(c.error);
     host::push_char(' ');
     start_with("528 091500");

@@ -1,0 +1,25 @@
+// Services of the host that only the package shell and its package
+// initializer use: the current directory (DOS 3Bh), absolute paths of the
+// built programs, symbolic links from a package directory to them, and the
+// environment, which is passed on through every program replacement and so
+// carries the shell's launch key from one shell process to the next.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// 3Bh: 0, or -1 with the error number set (2 when the directory is missing).
+int change_directory(std::string_view dos_path);
+// The host path of a file as an absolute path with links resolved; empty
+// when it does not exist.
+std::string absolute_path(std::string_view host_file_path);
+// Makes `dos_link` a symbolic link to `target` (a host path), replacing a
+// link that is there.  0, or -1 with the error number set.
+int make_link(std::string_view target, std::string_view dos_link);
+// The value of an environment variable; empty when it is not set.
+std::string environment_value(const char* name);
+void set_environment_value(const char* name, std::string_view value);
+
+}  // namespace host

@@ -1,0 +1,73 @@
+// vrn: the package shell (installed as VRN.EXE in a package directory).
+//   vrn                  the menu, in the current directory
+//   vrn DIR              the menu, in the package directory DIR
+//   vrn init DIR [--demo] [--force]   makes a package directory
+// A module that ends starts VRN.EXE again with its reply line, which brings
+// the menu back with that function selected.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/dos_files.h"
+#include "host/program.h"
+#include "host/shell_services.h"
+#include "host/terminal.h"
+#include "shell/package_init.h"
+#include "shell/shell_app.h"
+#include "vrnlib/frame/launch_line.h"
+#include "vrnlib/frame/parameter_record.h"
+
+namespace {
+
+std::string directory_of(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+int run_init(int argc, char** argv) {
+  vrn::shell::InitOptions options;
+  std::string message;
+  std::vector<std::string> arguments(argv + 2, argv + argc);
+  if (!vrn::shell::parse_init_arguments(arguments, &options, &message)) {
+    std::fprintf(stderr, "vrn init: %s\n", message.c_str());
+    return 2;
+  }
+  options.program_directory = directory_of(host::absolute_path(argv[0]));
+  if (vrn::shell::initialize_package(options, &message) != 0) {
+    std::fprintf(stderr, "vrn init: %s\n", message.c_str());
+    return 1;
+  }
+  std::printf("vrn init: package made in %s; start it with: cd %s && ./VRN.EXE\n",
+              options.directory.c_str(), options.directory.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::set_program_path(argc > 0 ? argv[0] : "vrn");
+  if (argc >= 2 && std::string(argv[1]) == "init") return run_init(argc, argv);
+
+  // One argument that names a directory: the package to run in.  Anything
+  // else is a module's reply line.
+  std::string reply;
+  if (argc == 2 && host::dos_is_directory(argv[1])) {
+    if (host::change_directory(argv[1]) != 0) {
+      std::fprintf(stderr, "vrn: cannot enter %s\n", argv[1]);
+      return 1;
+    }
+  } else {
+    reply = vrn::command_tail_of(argc, argv);
+  }
+  if (!host::dos_exists(vrn::kParameterFileName)) {
+    std::fprintf(stderr,
+                 "vrn: no package here (QORPARMS.IDX is missing); make one with: vrn init DIR\n");
+    return 1;
+  }
+  if (!host::start_terminal()) {
+    std::fprintf(stderr, "vrn: needs a terminal of at least 80x25\n");
+    return 1;
+  }
+  vrn::shell::run_shell(reply);
+  host::exit_program(0);
+}

@@ -1,0 +1,86 @@
+// Drawing the shell's menu and reading the choice.
+#include "shell/menu_screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell/shell_functions.h"
+#include "vrnlib/dates/dates.h"
+#include "vrnlib/frame/settings.h"
+#include "vrnlib/screen/video.h"
+#include "vrnlib/screen/windows.h"
+
+namespace vrn::shell {
+
+namespace {
+
+constexpr int16_t kTop = 2, kBottom = 14, kLeft = 20, kRight = 59;
+constexpr int16_t kFirstEntryRow = 4, kEntryColumn = 23, kEntryWidth = 34;
+constexpr char kPrompt[] = "Choose with the arrow keys or the number and press Enter.  Esc quits.";
+
+void draw_entry(int entry, bool selected) {
+  const Settings& s = settings;
+  const ColourPair plain{s.window_colours.title_foreground, s.window_colours.background};
+  char text[kEntryWidth + 1];
+  std::snprintf(text, sizeof text, " %d  %-*s", entry + 1, kEntryWidth - 4, kMenu[entry].title);
+  // The Quit entry stands one row apart from the others.
+  const auto row = static_cast<int16_t>(kFirstEntryRow + entry + (entry == kMenuQuit ? 1 : 0));
+  write_text_at(row, kEntryColumn, selected ? s.input_colours : plain, text);
+}
+
+}  // namespace
+
+void draw_menu(int selected, const char* notice) {
+  const Settings& s = settings;
+  clear_screen_coloured(s.screen_colours);
+  draw_box(kTop, kBottom, kLeft, kRight, 2, s.window_colours.frame_foreground,
+           s.window_colours.background, s.window_colours.title_foreground, " Data Maintenance ");
+  scroll_window(0, s.window_colours.title_foreground, s.window_colours.background, kTop + 1,
+                kLeft + 1, kBottom - 1, kRight - 1, 0);
+  for (int entry = 0; entry < kMenuEntries; ++entry) draw_entry(entry, entry == selected);
+
+  char date_line[48];
+  std::snprintf(date_line, sizeof date_line, "Current date: %s", format_date(s.current_date));
+  write_text_at(17, static_cast<int16_t>((80 - std::strlen(date_line)) / 2), s.screen_colours,
+                date_line);
+  if (notice != nullptr && notice[0] != '\0')
+    write_text_at(20, static_cast<int16_t>((80 - std::strlen(notice)) / 2), s.notice_colours,
+                  notice);
+  show_message_line(kPrompt, s.input_colours);
+  set_cursor_shape(1, 6, 7);
+}
+
+int choose_menu_entry(int* selected, const char* notice) {
+  if (*selected < 0 || *selected >= kMenuEntries) *selected = 0;
+  draw_menu(*selected, notice);
+  for (;;) {
+    uint16_t code = 0;
+    const bool extended = read_key(&code) != 0;
+    int next = *selected;
+    if (extended) {
+      if (code == keys::up) next = (*selected + kMenuEntries - 1) % kMenuEntries;
+      else if (code == keys::down) next = (*selected + 1) % kMenuEntries;
+      else if (code == keys::home || code == keys::page_up) next = 0;
+      else if (code == keys::end || code == keys::page_down) next = kMenuEntries - 1;
+      else continue;
+    } else if (code == keys::enter) {
+      return *selected;
+    } else if (code == keys::esc || code == 'q' || code == 'Q') {
+      return kMenuQuit;
+    } else if (code >= '1' && code < '1' + kMenuEntries) {
+      next = code - '1';
+      draw_entry(*selected, false);
+      draw_entry(next, true);
+      *selected = next;
+      return next;
+    } else {
+      short_beep();
+      continue;
+    }
+    draw_entry(*selected, false);
+    draw_entry(next, true);
+    *selected = next;
+  }
+}
+
+}  // namespace vrn::shell

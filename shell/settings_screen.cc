@@ -1,0 +1,176 @@
+// The Settings screen of the shell.
+#include "shell/settings_screen.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "host/dos_files.h"
+#include "shell/parameter_file.h"
+#include "shell/shell_dialogs.h"
+#include "vrnlib/forms/edit_field.h"
+#include "vrnlib/frame/parameter_form.h"
+#include "vrnlib/frame/parameter_record.h"
+#include "vrnlib/frame/settings.h"
+#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/screen/video.h"
+#include "vrnlib/screen/windows.h"
+
+namespace vrn::shell {
+
+namespace {
+
+namespace off = parameter_offset;
+
+struct ItemPlace {
+  int offset;
+  int width;
+  const char* label;
+};
+constexpr ItemPlace kItems[kParameterFormRows] = {
+    {off::first_path + 0 * off::path_width, off::path_width, "Market data path"},
+    {off::first_path + 1 * off::path_width, off::path_width, "Ticker data path"},
+    {off::first_path + 2 * off::path_width, off::path_width, "Option data path"},
+    {off::first_path + 3 * off::path_width, off::path_width, "Group/sector data path"},
+    {off::first_path + 4 * off::path_width, off::path_width, "Profit manager data path"},
+    {off::first_path + 5 * off::path_width, off::path_width, "Report files path"},
+    {off::date_order + 0, 1, "First date part (M, D, Y)"},
+    {off::date_order + 1, 1, "Second date part"},
+    {off::date_order + 2, 1, "Third date part"},
+    {off::date_delimiter, 1, "Date delimiter (/ or .)"},
+    {off::graphics_board, 3, "Graphics board type"},
+    {off::printer_type, 3, "Printer type"},
+    {off::printer_check, 1, "Check printer before printing"},
+    {off::default_storage_type, 1, "Storage type of new tickers"},
+    {off::default_display_type, 1, "Display type of new tickers"},
+};
+
+constexpr const char* kBoards[] = {"CGA", "CGC", "EGA", "VGA", "HER"};
+constexpr const char* kPrinters[] = {"OTH", "P24", "HPL", "HPD"};
+
+bool is_one_of(const char* text, const char* const* list, int count) {
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(text, list[i]) == 0) return true;
+  return false;
+}
+
+// Makes every missing directory of a DOS path; true when it exists after.
+bool make_directories(const char* path) {
+  std::string dir(path);
+  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  if (dir.empty() || host::dos_is_directory(dir)) return true;
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '\\' && dir[i] != '/') continue;
+    const std::string part = dir.substr(0, i);
+    if (part.size() == 2 && part[1] == ':') continue;  // a drive letter
+    if (!host::dos_is_directory(part) && host::dos_mkdir(part) != 0) return false;
+  }
+  return host::dos_is_directory(dir);
+}
+
+void draw_settings_screen(FieldDef* form) {
+  const Settings& s = settings;
+  clear_screen_coloured(s.screen_colours);
+  draw_box(0, 22, 0, 79, 3, s.window_colours.frame_foreground, s.window_colours.background,
+           s.window_colours.title_foreground, " Settings ");
+  scroll_window(0, s.screen_colours.foreground, s.screen_colours.background, 1, 1, 21, 78, 0);
+  write_text_at(2, 4, s.screen_colours, "Data directories");
+  write_text_at(10, 4, s.screen_colours, "Dates");
+  write_text_at(16, 4, s.screen_colours, "Printing and new tickers");
+  for (int row = 0; row < kParameterFormRows; ++row) {
+    write_text_at(form[row].row, 6, s.screen_colours, kItems[row].label);
+    show_field_value(form[row].row, form[row].column, s.field_colours.foreground,
+                     s.field_colours.background, form[row].length, "", form[row].initial_value);
+  }
+  write_text_at(23, 2, s.screen_colours,
+                "Enter on the last item or Ctrl-End saves.  Esc leaves without saving.");
+}
+
+}  // namespace
+
+SettingsCheck check_parameter_items(char* const* items) {
+  for (int row = 0; row < kParameterPathRows; ++row)
+    if (!make_directories(items[row])) return {row, "That directory does not exist and cannot be created."};
+  char letters[4] = {};
+  for (int i = 0; i < 3; ++i) {
+    items[6 + i][0] = static_cast<char>(std::toupper(static_cast<unsigned char>(items[6 + i][0])));
+    letters[i] = items[6 + i][0];
+  }
+  for (int i = 0; i < 3; ++i) {
+    const char wanted = "MDY"[i];
+    if (std::strchr(letters, wanted) == nullptr) return {6, "The date order needs M, D and Y once each."};
+  }
+  if (items[9][0] != '/' && items[9][0] != '.') return {9, "The date delimiter is '/' or '.'."};
+  if (!is_one_of(items[10], kBoards, 5)) return {10, "Graphics board types are CGA, CGC, EGA, VGA and HER."};
+  if (!is_one_of(items[11], kPrinters, 4)) return {11, "Printer types are OTH, P24, HPL and HPD."};
+  items[12][0] = static_cast<char>(std::toupper(static_cast<unsigned char>(items[12][0])));
+  if (items[12][0] != 'Y' && items[12][0] != 'N') return {12, "The printer check is Y or N."};
+  for (int row = 13; row <= 14; ++row)
+    if (items[row][0] == '\0' || std::strchr("FID4", items[row][0]) == nullptr)
+      return {row, "Price types are F, I, D and 4."};
+  return {};
+}
+
+void put_parameter_items(uint8_t* record, const char* const* items, const char* const* shown) {
+  for (int row = 0; row < kParameterFormRows; ++row) {
+    if (std::strcmp(items[row], shown[row]) == 0) continue;
+    put_text_padded(record, kItems[row].offset, items[row], kItems[row].width);
+  }
+}
+
+bool run_settings_screen() {
+  uint8_t record[kParameterRecordSize];
+  if (read_parameter_record(record, false) != 0) return false;
+
+  FieldDef form[kParameterFormRows];
+  std::memcpy(static_cast<void*>(form), kParameterForm, sizeof form);
+  allocate_field_buffers(form, kParameterFormRows);
+  char shown[kParameterFormRows][off::path_width + 1] = {};
+  char* items[kParameterFormRows];
+  const char* shown_items[kParameterFormRows];
+  for (int row = 0; row < kParameterFormRows; ++row) {
+    // The form shows length - 1 characters (29 of a 30-character path);
+    // an item is compared with what was shown, so an untouched long path
+    // is never written back cut.
+    get_text(record, kItems[row].offset, shown[row], kItems[row].width);
+    shown[row][form[row].length - 1] = '\0';
+    std::memcpy(form[row].initial_value, shown[row], std::strlen(shown[row]) + 1);
+    std::memcpy(form[row].value_text, shown[row], std::strlen(shown[row]) + 1);
+    items[row] = form[row].value_text;
+    shown_items[row] = shown[row];
+  }
+  draw_settings_screen(form);
+
+  bool saved = false;
+  int current = 0;
+  for (int guard = 0; guard < 100000; ++guard) {
+    FieldDef& field = form[current];
+    uint16_t key = 0;
+    const bool extended = edit_field(&field, &key) != 0;
+    std::memcpy(field.initial_value, field.value_text, field.length);
+    if (!extended && key == keys::esc) break;
+    const bool save = (extended && key == keys::ctrl_end) ||
+                      (!extended && key == keys::enter && current == kParameterFormRows - 1);
+    if (save) {
+      const SettingsCheck check = check_parameter_items(items);
+      if (check.row >= 0) {
+        error_beep();
+        show_notice(" SETTINGS ", check.message);
+        current = check.row;
+        continue;
+      }
+      put_parameter_items(record, items, shown_items);
+      saved = write_parameter_record(record) == 0;
+      break;
+    }
+    if (extended && (key == keys::up || key == keys::page_up)) current = field.up_link;
+    else if (extended && key == keys::left) current = field.left_link;
+    else if (extended && key == keys::right) current = field.right_link;
+    else current = field.down_link;
+    if (current < 0 || current >= kParameterFormRows) current = 0;
+  }
+  free_field_buffers(form, kParameterFormRows);
+  return saved;
+}
+
+}  // namespace vrn::shell

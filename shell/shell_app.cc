@@ -1,0 +1,78 @@
+// The shell's menu loop.
+#include "shell/shell_app.h"
+
+#include <cstdio>
+
+#include "host/program.h"
+#include "shell/current_date_offer.h"
+#include "shell/launch_exchange.h"
+#include "shell/menu_screen.h"
+#include "shell/settings_screen.h"
+#include "shell/shell_dialogs.h"
+#include "shell/shell_functions.h"
+#include "vrnlib/frame/load_settings.h"
+#include "vrnlib/frame/restart_shell.h"
+#include "vrnlib/frame/settings.h"
+#include "vrnlib/screen/video.h"
+
+namespace vrn::shell {
+
+namespace {
+
+constexpr char kReplyNotRecognised[] = "The last function's reply was not recognised.";
+
+// Starts the module of menu entry `entry`; returns only when it could not
+// be started (or on the headless back end), with the DOS error number.
+int start_function(int entry) {
+  char line[300];
+  if (build_start_line(kMenu[entry].code, line, sizeof line) < 0) return -1;
+  return host::replace_program(kMenu[entry].program, line);
+}
+
+}  // namespace
+
+ShellEnd run_shell(std::string_view reply) {
+  int selected = 0;
+  const char* notice = nullptr;
+  if (!reply.empty()) {
+    const ReplyCheck check = check_reply(reply);
+    const int entry = menu_entry_of_code(check.code);
+    if (check.recognised && entry >= 0)
+      selected = entry;
+    else
+      notice = kReplyNotRecognised;
+  }
+  load_settings();
+  if (reply.empty()) {
+    draw_menu(selected, notice);
+    offer_current_date_forward();
+  }
+
+  for (;;) {
+    const int choice = choose_menu_entry(&selected, notice);
+    notice = nullptr;
+    if (choice == kMenuQuit) {
+      clear_screen();
+      return ShellEnd::quit;
+    }
+    if (choice == kMenuSettings) {
+      if (run_settings_screen()) load_settings();
+      continue;
+    }
+    const int error = start_function(choice);
+    if (error == 0) return ShellEnd::launched;
+    if (error == 12) {
+      show_notice(" FUNCTION ERROR ", "Not enough memory to start the function.");
+      continue;
+    }
+    const char* message = function_error_message(error);
+    char text[64];
+    if (message == nullptr) {
+      std::snprintf(text, sizeof text, "The function could not be started (error %d).", error);
+      message = text;
+    }
+    show_notice(" FUNCTION ERROR ", message);
+  }
+}
+
+}  // namespace vrn::shell
