@@ -9,6 +9,7 @@
 
 #include "host/dos_files.h"
 #include "host/headless.h"
+#include "vrnlib/forms/form_test_kit.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/help/help_test_support.h"
 #include "vrnlib/help/message_reader.h"
@@ -374,6 +375,30 @@ TEST_F(HelpViewerTest, TakesTheTitleFromCharacters16To53) {
     release_message(&m);
     host::dos_close(h);
   }
+}
+
+}  // namespace
+}  // namespace vrn
+
+namespace vrn {
+namespace {
+
+// F1 in a form while the module has no message file: the edit goes on as
+// if the key had not been pressed.
+TEST(HelpInForms, F1WithoutAMessageFileDoesNothing) {
+  help_test::ScratchDirectory scratch;
+  form_test::start_form_test();
+  set_help_file_name("NONE.MSG");
+  ASSERT_EQ(show_help(0), -1);
+  form_test::FieldRun r =
+      form_test::run_field({.initial = "ABC", .row = 5, .column = 30, .help = 7, .prompt = "Type."},
+                           "<Right><F1>x<Enter>");
+  show_help(-1);
+  ASSERT_EQ(r.waits.size(), 4u);  // Right, F1, x, Enter: no wait of a viewer
+  EXPECT_EQ(r.waits[2].message, r.waits[1].message);
+  EXPECT_EQ(r.waits[2].cells, r.waits[1].cells);
+  EXPECT_EQ(r.waits[2].cursor_column, 1);
+  EXPECT_EQ(r.value, "AxC");
 }
 
 }  // namespace
