@@ -17,15 +17,23 @@
 
 namespace vrn {
 
+void read_whole_file(int16_t handle, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  uint32_t size = 0;
+  if (host::dos_seek(handle, 0, host::SeekFrom::end, &size) != 0) return;
+  if (size > 64u * 1024 * 1024) size = 64u * 1024 * 1024;
+  bytes->resize(size);
+  if (host::dos_seek(handle, 0, host::SeekFrom::start, nullptr) != 0) {
+    bytes->clear();
+    return;
+  }
+  int32_t got = size ? host::dos_read(handle, bytes->data(), size) : 0;
+  bytes->resize(got > 0 ? static_cast<size_t>(got) : 0);
+}
+
 std::vector<uint8_t> read_whole_file(int16_t handle) {
   std::vector<uint8_t> bytes;
-  uint32_t size = 0;
-  if (host::dos_seek(handle, 0, host::SeekFrom::end, &size) != 0) return bytes;
-  if (size > 64u * 1024 * 1024) size = 64u * 1024 * 1024;
-  bytes.resize(size);
-  if (host::dos_seek(handle, 0, host::SeekFrom::start, nullptr) != 0) return {};
-  int32_t got = size ? host::dos_read(handle, bytes.data(), size) : 0;
-  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  read_whole_file(handle, &bytes);
   return bytes;
 }
 
@@ -67,9 +75,8 @@ struct Checker {
 };
 
 bool all_zero(const uint8_t* bytes, int from, int to) {
-  for (int i = from; i < to; ++i)
-    if (bytes[i] != 0) return false;
-  return true;
+  static const uint8_t zeros[kMaxRecordLength] = {};
+  return to <= from || std::memcmp(bytes + from, zeros, static_cast<size_t>(to - from)) == 0;
 }
 
 bool Checker::check_header() {
@@ -107,10 +114,10 @@ bool Checker::check_page_layout(uint16_t n, const uint8_t* p) {
   }
   int end = page_end_offset(p);
   if (end > kMaxEndOffset) return fail("page %u: end offset %d beyond the key area limit 229", n, end);
-  for (int k = count + 2; k <= 82; ++k)
-    if (key_offset(p, k) != 0) return fail("page %u: offset byte %d beyond the end is not zero", n, k);
-  for (int k = count + 1; k <= kMaxKeysPerPage; ++k)
-    if (page_pointer(p, k) != 0) return fail("page %u: pointer %d beyond the count is not zero", n, k);
+  if (!all_zero(p, kPageOffsets + count + 2, kPageOffsets + 83))
+    return fail("page %u: offset bytes beyond the end offset are not zero", n);
+  if (!all_zero(p, kPagePointers + 2 * (count + 1), kPagePointers + 2 * (kMaxKeysPerPage + 1)))
+    return fail("page %u: pointers beyond the key count are not zero", n);
   if (!all_zero(p, kPageKeys + end, kPageSize)) return fail("page %u: key area tail not zero", n);
   return true;
 }
@@ -239,11 +246,16 @@ bool Checker::check_free_records() {
 bool check_keyed_handles(int16_t index_handle, int16_t data_handle, uint16_t record_length,
                          KeyedCheck* report) {
   *report = KeyedCheck{};
-  Checker c;
+  // The file images are kept from one check to the next: tests check after
+  // every change, and fresh large buffers each time cost more than the check.
+  static Checker c;
   c.report = report;
   c.record_length = record_length <= kMaxRecordLength ? record_length : 0;
-  c.index = read_whole_file(index_handle);
-  if (c.record_length > 0) c.data = read_whole_file(data_handle);
+  read_whole_file(index_handle, &c.index);
+  if (c.record_length > 0)
+    read_whole_file(data_handle, &c.data);
+  else
+    c.data.clear();
   bool ok = c.check_header();
   const uint8_t* h = ok ? c.page(1) : nullptr;
   for (int k = 0; ok && k < kKeyCount; ++k) {

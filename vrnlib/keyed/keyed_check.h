@@ -45,5 +45,6 @@ bool check_keyed_pair(const char* base_name, uint16_t record_length, KeyedCheck*
 
 // The whole of a file read through its handle (empty when unreadable).
 std::vector<uint8_t> read_whole_file(int16_t handle);
+void read_whole_file(int16_t handle, std::vector<uint8_t>* bytes);
 
 }  // namespace vrn

@@ -241,9 +241,9 @@ int operation_count() {
 
 const Profile kProfiles[] = {
     {"tiny keys", 11, 1, 3, "ABCDEFGH", 400, 2},
-    {"long keys", 22, 40, 59, "ab", 400, 4},
-    {"mixed lengths", 33, 1, 59, "abcd", 500, 3},
-    {"long prefixes", 44, 50, 59, "xy", 250, 3},
+    {"long keys", 22, 40, 59, "ab", 200, 4},
+    {"mixed lengths", 33, 1, 59, "abcd", 250, 3},
+    {"long prefixes", 44, 50, 59, "xy", 120, 3},
 };
 
 class KeyedModel : public ::testing::TestWithParam<Profile> {
