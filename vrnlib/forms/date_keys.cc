@@ -4,16 +4,14 @@
 #include <cstring>
 
 #include "vrnlib/dates/dates.h"
+#include "vrnlib/forms/type_rules.h"
 #include "vrnlib/frame/settings.h"
 
 namespace vrn {
 
 namespace {
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_punctuation(int c) {
-  return c > ' ' && c < 127 && !is_digit(c) && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
-}
+bool is_digit(int c) { return is_digit_char(c); }
 
 // A date text split at its fixed places: part k is characters 3k and 3k+1.
 // Anything but a digit reads as a blank.
@@ -57,7 +55,7 @@ DateOrder current_date_order() {
     d = d || o[i] == 'D';
     y = y || o[i] == 'Y';
   }
-  if (!(m && d && y) || !is_punctuation(static_cast<unsigned char>(o[3]))) {
+  if (!(m && d && y) || !is_punctuation_char(static_cast<unsigned char>(o[3]))) {
     return DateOrder{{'M', 'D', 'Y'}, '/'};
   }
   return DateOrder{{o[0], o[1], o[2]}, o[3]};

@@ -25,7 +25,8 @@ namespace vrn {
 // Ctrl-End, Ctrl-PgDn, Ctrl-Home, Ctrl-PgUp, Left at the first position,
 // Right at the end, Ctrl-Left / Ctrl-Right at the ends (types A and U);
 // not extended Enter, Ctrl-Enter, Esc, Ctrl-P, +, Ctrl-Backspace, and the
-// character typed into the last cell.
+// character typed into the last cell.  An empty field definition is
+// refused with -1.
 int16_t edit_field(FieldDef* field, uint16_t* key);
 
 // Gives `initial_value` and then `value_text` of each of `count` rows from
