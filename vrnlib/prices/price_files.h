@@ -14,17 +14,17 @@
 //
 // Ticker data file header (block 1 of a ".DTA" file):
 //   offset width  content
-//        0     8  symbol                     \
-//        8    35  security or index name      |
-//       43     1  security type code          |  the first eleven fields
-//       44     1  storage type                |  of the ticker's master
-//       45     1  display type                |  ticker list record, at
-//       46     2  market or exchange code     |  the same offsets and
-//       48     6  user report code            |  widths, NUL-padded
-//       54     1  options flag, Y or N        |
-//       55     1  status code, A or I         |
-//       56     8  first data date (decimal)   |
-//       64     3  option base symbol         /
+//        0     8  symbol                      the first eleven fields
+//        8    35  security or index name      of the ticker's master
+//       43     1  security type code          ticker list record, at
+//       44     1  storage type                the same offsets and
+//       45     1  display type                widths, NUL-padded
+//       46     2  market or exchange code
+//       48     6  user report code
+//       54     1  options flag, Y or N
+//       55     1  status code, A or I
+//       56     8  first data date (decimal digits of its day number)
+//       64     3  option base symbol
 //       67     5  "ZQORZ", written at creation
 //       72     2  first date F
 //       74     2  last date: the latest day with data
@@ -195,6 +195,11 @@ int32_t weekday_number(int32_t day);
 int16_t price_record_size(char storage_type, char security_type);
 // True for security types 'F' and 'O' (records carry the second count).
 bool has_second_count(char security_type);
+
+// The decimal digits of a first data date field read as a day number
+// (an optional leading "-", digits up to the first other character, kept
+// to 16 bits); 0 for an empty text.
+DayNumber day_number_from_digits(const char* text);
 
 struct PriceSlot {
   int32_t index = 0;   // k; negative for a day before the first date

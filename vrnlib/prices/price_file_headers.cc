@@ -1,0 +1,343 @@
+// Creating and opening ticker and group/sector data files, keeping a
+// ticker data file's header in step with the master ticker list, and
+// putting the header back when a file is closed; see price_files.h.
+//
+// Every header byte goes through the byte-field helpers; a header block
+// is always a whole 512-byte buffer, so no field can reach past it.
+#include <cstdio>
+#include <cstring>
+
+#include "host/dos_files.h"
+#include "host/virtual_pc.h"
+#include "vrnlib/diag/heap.h"
+#include "vrnlib/keyed/block_io.h"
+#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/prices/price_file_internal.h"
+#include "vrnlib/prices/price_files.h"
+
+namespace vrn {
+
+namespace {
+
+const char* buffer_text(char* const* buffers, int field) {
+  if (buffers == nullptr || buffers[field] == nullptr) return "";
+  return buffers[field];
+}
+
+// A symbol that names no file is treated as a file that is not there:
+// -1 when quiet, otherwise the not-found box titled with the symbol.
+int16_t refuse_symbol(const char* symbol, int16_t quiet) {
+  char shown[kSymbolWidth + 1] = {};
+  if (symbol != nullptr) std::snprintf(shown, sizeof shown, "%s", symbol);
+  host::pc().error_number = host::kDosErrorNotFound;
+  return check_open(-1, shown, quiet);
+}
+
+// Opens for reading and writing, creating the file; `truncate` empties an
+// existing one.
+int16_t open_creating(const char* path, int16_t truncate) {
+  if (truncate != 0) return host::dos_create(path);
+  int16_t handle = host::dos_open(path, host::OpenMode::read_write);
+  if (handle < 0 && host::pc().error_number == host::kDosErrorNotFound)
+    handle = host::dos_create_new(path);
+  return handle;
+}
+
+// Writes blocks 1 to 5 as zeros; 0 or the first failure.
+int16_t write_new_file_blocks(int16_t handle) {
+  uint8_t zeros[kPriceBlockSize] = {};
+  for (uint16_t block = 1; block <= kNewFileBlocks; ++block) {
+    const int16_t result = write_page(handle, block, zeros);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+// Creates the file at `path` with five zero blocks and the header; on
+// failure the file is closed again.
+int16_t create_price_file(const char* path, int16_t truncate, const uint8_t* header,
+                          int16_t* handle) {
+  *handle = open_creating(path, truncate);
+  const int16_t open_result = check_open(*handle, path, 0);
+  if (open_result != 0) {
+    *handle = -1;
+    return open_result;
+  }
+  int16_t result = write_new_file_blocks(*handle);
+  if (result == 0) result = write_page(*handle, kHeaderBlock, header);
+  if (result != 0) {
+    close_checked(*handle);
+    *handle = -1;
+  }
+  return result;
+}
+
+void put_dates(uint8_t* block, int first_offset, DayNumber first, DayNumber last,
+               DayNumber final_date) {
+  put_word(block, first_offset, first);
+  put_word(block, first_offset + 2, last);
+  put_word(block, first_offset + 4, final_date);
+}
+
+void put_ticker_fields(uint8_t* block, const TickerHeader& header) {
+  for (int f = 1; f <= kTickerHeaderFieldCount; ++f)
+    put_text_padded(block, kTickerHeaderFields[f].offset, header.fields[f],
+                    kTickerHeaderFields[f].width);
+}
+
+// The group symbol as its header keeps it: without a leading "$".
+const char* group_header_symbol(const char* symbol) {
+  return symbol[0] == '$' ? symbol + 1 : symbol;
+}
+
+void put_group_fields(uint8_t* block, const GroupHeader& header) {
+  put_text_padded(block, kGroupSymbolField.offset, header.symbol, kGroupSymbolField.width);
+  put_text_padded(block, kGroupNameField.offset, header.name, kGroupNameField.width);
+  put_text_padded(block, kGroupTypeField.offset, header.type_code, kGroupTypeField.width);
+  put_text_padded(block, kGroupSecondCodeField.offset, header.second_code,
+                  kGroupSecondCodeField.width);
+  std::memcpy(block + kGroupMemberOffset, header.members, kGroupMemberBytes);
+}
+
+// Opens an existing price file and reads block 1 (zeros where a short
+// file ends).  0, -1, or the failure code; the file is open only on 0.
+int16_t open_and_read_header(const char* path, const char* symbol, int16_t quiet, int16_t* handle,
+                             uint8_t* block) {
+  if (path[0] == '\0') return refuse_symbol(symbol, quiet);
+  *handle = host::dos_open(path, host::OpenMode::read_write);
+  const int16_t result = check_open(*handle, path, quiet);
+  if (result != 0) {
+    *handle = -1;
+    return result;
+  }
+  std::memset(block, 0, kPriceBlockSize);
+  if (read_page(*handle, kHeaderBlock, block) < 0) {
+    close_checked(*handle);
+    *handle = -1;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int16_t create_ticker_file(int16_t truncate, char* const* field_buffers, DayNumber first_date,
+                           int16_t* handle) {
+  int16_t unused = -1;
+  if (handle == nullptr) handle = &unused;
+  *handle = -1;
+  const char* symbol = buffer_text(field_buffers, kFieldSymbol);
+  char path[kPricePathSize];
+  if (price_file_name(path, symbol, 0) != 0) return refuse_symbol(symbol, 0);
+
+  uint8_t header[kPriceBlockSize] = {};
+  for (int f = 1; f <= kTickerHeaderFieldCount; ++f)
+    put_text_padded(header, kTickerHeaderFields[f].offset, buffer_text(field_buffers, f),
+                    kTickerHeaderFields[f].width);
+  put_text(header, kTickerSignatureOffset, kTickerSignature);
+  put_dates(header, kTickerFirstDateOffset, first_date, first_date, first_date);
+  return create_price_file(path, truncate, header, handle);
+}
+
+int16_t open_ticker_file(const char* symbol, int16_t quiet, int16_t* handle,
+                         TickerHeader* header) {
+  int16_t unused = -1;
+  if (handle == nullptr) handle = &unused;
+  *handle = -1;
+  char path[kPricePathSize];
+  price_file_name(path, symbol, 0);
+  uint8_t block[kPriceBlockSize];
+  const int16_t result = open_and_read_header(path, symbol, quiet, handle, block);
+  if (result != 0 || header == nullptr) return result;
+  *header = TickerHeader{};
+  for (int f = 1; f <= kTickerHeaderFieldCount; ++f)
+    get_text(block, kTickerHeaderFields[f].offset, header->fields[f], kTickerHeaderFields[f].width);
+  header->first_date = get_word_biased(block, kTickerFirstDateOffset);
+  header->last_date = get_word_biased(block, kTickerLastDateOffset);
+  header->last_final_date = get_word_biased(block, kTickerLastFinalDateOffset);
+  header->previous_last_date = header->last_date;
+  return 0;
+}
+
+int16_t sync_ticker_file_header(char* const* field_buffers, const uint16_t* field_offsets) {
+  const char* symbol = buffer_text(field_buffers, kFieldSymbol);
+  char path[kPricePathSize];
+  price_file_name(path, symbol, 0);
+  int16_t handle = -1;
+  uint8_t block[kPriceBlockSize];
+  int16_t result = open_and_read_header(path, symbol, 0, &handle, block);
+  if (result != 0) return result;
+  for (int f = 1; f <= kTickerHeaderFieldCount; ++f) {
+    int width = kTickerHeaderFields[f].width;
+    if (field_offsets != nullptr && field_offsets[f + 1] > field_offsets[f]) {
+      const int listed = field_offsets[f + 1] - field_offsets[f];
+      if (listed < width) width = listed;
+    }
+    put_text_padded(block, kTickerHeaderFields[f].offset, buffer_text(field_buffers, f), width);
+  }
+  result = write_page(handle, kHeaderBlock, block);
+  const int16_t closed = close_checked(handle);
+  return result != 0 ? result : closed;
+}
+
+int16_t create_group_file(char* const* field_buffers, int16_t* handle) {
+  int16_t unused = -1;
+  if (handle == nullptr) handle = &unused;
+  *handle = -1;
+  const char* symbol = buffer_text(field_buffers, kGroupFieldSymbol);
+  char path[kPricePathSize];
+  if (price_file_name(path, symbol, 1) != 0) return refuse_symbol(symbol, 0);
+
+  uint8_t header[kPriceBlockSize] = {};
+  put_text_padded(header, kGroupSymbolField.offset, group_header_symbol(symbol),
+                  kGroupSymbolField.width);
+  put_text_padded(header, kGroupNameField.offset, buffer_text(field_buffers, kGroupFieldName),
+                  kGroupNameField.width);
+  put_text_padded(header, kGroupTypeField.offset, buffer_text(field_buffers, kGroupFieldType),
+                  kGroupTypeField.width);
+  put_text_padded(header, kGroupSecondCodeField.offset,
+                  buffer_text(field_buffers, kGroupFieldSecondCode), kGroupSecondCodeField.width);
+  put_text(header, kGroupSignatureOffset, kGroupSignature);
+  const DayNumber first = day_number_from_digits(buffer_text(field_buffers, kGroupFieldFirstDate));
+  put_dates(header, kGroupFirstDateOffset, first, first, first);
+  if (field_buffers != nullptr && field_buffers[kGroupFieldMembers] != nullptr)
+    std::memcpy(header + kGroupMemberOffset, field_buffers[kGroupFieldMembers], kGroupMemberBytes);
+  return create_price_file(path, 0, header, handle);
+}
+
+int16_t open_group_file(const char* symbol, int16_t quiet, int16_t* handle, GroupHeader* header) {
+  int16_t unused = -1;
+  if (handle == nullptr) handle = &unused;
+  *handle = -1;
+  char path[kPricePathSize];
+  price_file_name(path, symbol, 1);
+  uint8_t block[kPriceBlockSize];
+  const int16_t result = open_and_read_header(path, symbol, quiet, handle, block);
+  if (result != 0 || header == nullptr) return result;
+  *header = GroupHeader{};
+  get_text(block, kGroupSymbolField.offset, header->symbol, kGroupSymbolField.width);
+  get_text(block, kGroupNameField.offset, header->name, kGroupNameField.width);
+  get_text(block, kGroupTypeField.offset, header->type_code, kGroupTypeField.width);
+  get_text(block, kGroupSecondCodeField.offset, header->second_code, kGroupSecondCodeField.width);
+  header->first_date = get_word_biased(block, kGroupFirstDateOffset);
+  header->last_date = get_word_biased(block, kGroupLastDateOffset);
+  header->last_final_date = get_word_biased(block, kGroupLastFinalDateOffset);
+  header->previous_last_date = header->last_date;
+  std::memcpy(header->members, block + kGroupMemberOffset, kGroupMemberBytes);
+  return 0;
+}
+
+namespace {
+// A one-character code and its terminator.
+void copy_code(char* code, const char* text) {
+  code[0] = text[0];
+  code[1] = '\0';
+}
+}  // namespace
+
+namespace price_internal {
+
+void release_price_headers(PriceFile* file) {
+  if (file == nullptr) return;
+  if (file->ticker_header != nullptr) release_memory(file->ticker_header, 0);
+  if (file->group_header != nullptr) release_memory(file->group_header, 0);
+  file->ticker_header = nullptr;
+  file->group_header = nullptr;
+}
+
+int16_t open_price_file_of_kind(const char* symbol, int16_t quiet, int16_t kind, PriceFile* file,
+                                int16_t* handle) {
+  PriceFile opened;
+  std::snprintf(opened.symbol, sizeof opened.symbol, "%s", symbol != nullptr ? symbol : "");
+  opened.kind = kind;
+  int16_t result;
+  if (kind == kTickerDataFile) {
+    auto* header = static_cast<TickerHeader*>(allocate(sizeof(TickerHeader), 0));
+    result = open_ticker_file(symbol, quiet, handle, header);
+    if (result != 0) {
+      release_memory(header, 0);
+      return result;
+    }
+    opened.ticker_header = header;
+    opened.first_date = header->first_date;
+    opened.last_date = header->last_date;
+    std::snprintf(opened.name, sizeof opened.name, "%s", header->fields[kFieldName]);
+    copy_code(opened.security_type, header->fields[kFieldSecurityType]);
+    copy_code(opened.storage_type, header->fields[kFieldStorageType]);
+    copy_code(opened.display_type, header->fields[kFieldDisplayType]);
+  } else {
+    auto* header = static_cast<GroupHeader*>(allocate(sizeof(GroupHeader), 0));
+    result = open_group_file(symbol, quiet, handle, header);
+    if (result != 0) {
+      release_memory(header, 0);
+      return result;
+    }
+    opened.group_header = header;
+    opened.first_date = header->first_date;
+    opened.last_date = header->last_date;
+    std::snprintf(opened.name, sizeof opened.name, "%s", header->name);
+    copy_code(opened.security_type, header->type_code);
+    copy_code(opened.storage_type, "D");
+    copy_code(opened.display_type, "D");
+  }
+  *file = opened;
+  return 0;
+}
+
+}  // namespace price_internal
+
+int16_t open_price_file(const char* symbol, int16_t quiet, PriceFile* file, int16_t* handle) {
+  PriceFile unused_file;
+  int16_t unused_handle = -1;
+  if (file == nullptr) file = &unused_file;
+  if (handle == nullptr) handle = &unused_handle;
+  *handle = -1;
+  int16_t result = price_internal::open_price_file_of_kind(symbol, 1, kTickerDataFile, file, handle);
+  if (result != -1) return result;
+  result = price_internal::open_price_file_of_kind(symbol, 1, kGroupDataFile, file, handle);
+  if (result != -1) return result;
+  if (quiet == 0) {
+    char title[40];
+    std::snprintf(title, sizeof title, "FILE OPEN ERROR - %.*s", kSymbolWidth,
+                  symbol != nullptr ? symbol : "");
+    report_file_error(kReportNotFound, title);
+  }
+  return -1;
+}
+
+int16_t rewrite_price_header(PriceFile* file, int16_t handle, DayNumber working_date,
+                             int16_t final) {
+  uint8_t block[kPriceBlockSize] = {};
+  int16_t result = 0;
+  if (file == nullptr || read_page(handle, kHeaderBlock, block) != kPriceBlockSize) {
+    result = 1;
+  } else {
+    DayNumber first = file->first_date, last = file->last_date, previous = file->last_date;
+    int first_offset = kTickerFirstDateOffset;
+    if (file->kind == kGroupDataFile && file->group_header != nullptr) {
+      put_group_fields(block, *file->group_header);
+      previous = file->group_header->previous_last_date;
+      first_offset = kGroupFirstDateOffset;
+    } else if (file->kind == kTickerDataFile && file->ticker_header != nullptr) {
+      put_ticker_fields(block, *file->ticker_header);
+      previous = file->ticker_header->previous_last_date;
+    } else if (file->kind == kGroupDataFile) {
+      first_offset = kGroupFirstDateOffset;
+    }
+    const DayNumber final_date = (final != 0 || last < working_date) ? last : previous;
+    put_dates(block, first_offset, first, last, final_date);
+    result = write_page(handle, kHeaderBlock, block);
+  }
+  const int16_t closed = close_checked(handle);
+  return result != 0 ? result : closed;
+}
+
+int16_t close_price_file(PriceFile* file, int16_t handle, DayNumber working_date, int16_t update) {
+  const int16_t result = update == 1 ? rewrite_price_header(file, handle, working_date, 1)
+                                     : close_checked(handle);
+  price_internal::release_price_headers(file);
+  return result;
+}
+
+}  // namespace vrn
