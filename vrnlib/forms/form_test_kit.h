@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ inline void start_form_test(const char* date_order = "MDY/") {
   settings.screen_colours = {7, 0};
   settings.field_colours = {15, 1};
   settings.input_colours = {0, 7};
-  std::strncpy(settings.date_order, date_order, sizeof settings.date_order - 1);
+  std::snprintf(settings.date_order, sizeof settings.date_order, "%s", date_order);
 }
 
 struct NamedKey {
