@@ -179,7 +179,10 @@ void delete_at(PriceEdit& e, int32_t p) {
 // that does.
 void limit_to_32_bits(PriceEdit& e) {
   if (e.position != 10 || e.holds('/') || e.holds('.')) return;
-  if (whole_number_of(e) > kMaximumIntegerPrice) e.replace("4294967295");
+  if (whole_number_of(e) > kMaximumIntegerPrice) {
+    e.replace("4294967295");
+    e.position = e.text_length;  // the field is full: the edit ends
+  }
 }
 
 // The nearest thirty-second, as the 'F' text of the value reads back.
