@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/dos_files.h"
+#include "host/virtual_pc.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/keyed/block_io.h"
@@ -63,10 +64,8 @@ KeyedFile& keyed_slot(uint16_t slot) { return g_slots[slot < kSlotCount ? slot :
 
 int16_t open_pair_file(const char* base_name, const char* extension, int16_t* handle) {
   std::string path = std::string(base_name) + extension;
-  int16_t h;
-  if (host::dos_exists(path)) {
-    h = host::dos_open(path, host::OpenMode::read_write);
-  } else {
+  int16_t h = host::dos_open(path, host::OpenMode::read_write);
+  if (h < 0 && host::pc().error_number == host::kDosErrorNotFound) {
     h = host::dos_create(path);
     if (h >= 5) {
       PageBuffer zero;

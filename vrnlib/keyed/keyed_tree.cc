@@ -278,7 +278,8 @@ TreeSearch search_tree(KeyedFile& file, int16_t key_number, const uint8_t* key, 
 bool insert_key(KeyedFile& file, int16_t key_number, const TreeSearch& search, const uint8_t* key,
                 int length, uint16_t pointer) {
   if (search.outcome != SearchOutcome::no_match) return false;
-  return insert_into_page(file, key_number, search.leaf, nullptr, key, length, pointer);
+  // The slot's page image is still the leaf the search read.
+  return insert_into_page(file, key_number, search.leaf, file.page, key, length, pointer);
 }
 
 bool delete_key(KeyedFile& file, int16_t key_number, const TreeSearch& search) {

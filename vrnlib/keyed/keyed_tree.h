@@ -36,8 +36,8 @@ struct TreeSearch {
 TreeSearch search_tree(KeyedFile& file, int16_t key_number, const uint8_t* key, int length);
 
 // Inserts a new key with its pointer into the leaf found by `search`
-// (a no_match search of the same key).  False when a damaged page stopped
-// the insert.
+// (a no_match search of the same key, whose leaf is still the slot's page
+// image).  False when a damaged page stopped the insert.
 bool insert_key(KeyedFile& file, int16_t key_number, const TreeSearch& search, const uint8_t* key,
                 int length, uint16_t pointer);
 
