@@ -3,12 +3,14 @@
 // the code only.
 #include "vrnmod9d/module_table.h"
 
+#include "vrnmod9d/chart_screens.h"
+
 namespace vrnmod9d {
 
 namespace {
 constexpr vrn::FunctionEntry kFunctions[] = {
-    {384, nullptr},  // ticker chart indicators
-    {400, nullptr},  // market chart indicators
+    {384, choose_ticker_chart_indicators},  // ticker chart indicators
+    {400, choose_market_chart_indicators},  // market chart indicators
 };
 constexpr vrn::ModuleConstants kModule{kFunctions, "VRNMOD9D.MSG",
                                        vrn::ReplyForm::request_and_code};
