@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "host/dos_files.h"
@@ -20,6 +21,23 @@ int fail_errno() {
   return -1;
 }
 }  // namespace
+
+DateTime local_date_time() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  DateTime t;
+  t.year = static_cast<uint16_t>(local.tm_year + 1900);
+  t.month = static_cast<uint8_t>(local.tm_mon + 1);
+  t.day = static_cast<uint8_t>(local.tm_mday);
+  t.weekday = static_cast<uint8_t>(local.tm_wday);
+  t.hours = static_cast<uint8_t>(local.tm_hour);
+  t.minutes = static_cast<uint8_t>(local.tm_min);
+  t.seconds = static_cast<uint8_t>(local.tm_sec);
+  t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
+  return t;
+}
 
 int change_directory(std::string_view dos_path) {
   const std::string path = host_path(dos_path);

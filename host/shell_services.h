@@ -8,7 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/clock.h"
+
 namespace host {
+
+// The machine's local date and time, for the package initializer, which
+// runs on the headless back end (no terminal) but dates a new package by
+// the real calendar.
+DateTime local_date_time();
 
 // 3Bh: 0, or -1 with the error number set (2 when the directory is missing).
 int change_directory(std::string_view dos_path);

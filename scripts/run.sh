@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds, and starts the package.
+# Sets up, builds, makes the demo package directory ./pkg-demo once, and
+# starts the package shell in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
-exec build/bin/vrn-keys
+if [ ! -e pkg-demo/QORPARMS.IDX ]; then
+  build/bin/vrn init pkg-demo --demo
+fi
+cd pkg-demo
+exec ./VRN.EXE

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "host/headless.h"
 #include "host/program.h"
 #include "host/shell_services.h"
 #include "host/terminal.h"
@@ -33,6 +34,9 @@ int run_init(int argc, char** argv) {
     return 2;
   }
   options.program_directory = directory_of(host::absolute_path(argv[0]));
+  // No terminal is taken; the headless machine runs on the real calendar.
+  host::start_headless();
+  host::set_clock(host::local_date_time());
   if (vrn::shell::initialize_package(options, &message) != 0) {
     std::fprintf(stderr, "vrn init: %s\n", message.c_str());
     return 1;

@@ -52,11 +52,11 @@ bool copy_file(const std::string& from, const std::string& to) {
   return host::dos_close(out) == 0 && ok;
 }
 
-// The message files are built into the build tree's helptext folder, or
+// The message files are built into the build tree's msg folder, or
 // beside the programs.
 std::string find_message_file(const std::string& program_directory, const char* name) {
   for (const std::string& folder :
-       {program_directory + "/", program_directory + "/../helptext/"}) {
+       {program_directory + "/", program_directory + "/../msg/"}) {
     const std::string path = folder + name;
     if (!host::absolute_path(path).empty()) return host::absolute_path(path);
   }

@@ -3,7 +3,8 @@
 // six data directories, the message files of the build, the master ticker
 // list with the three index tickers, and links VRN.EXE, VRNMOD1, VRNMOD2,
 // VRNMOD9D to the built programs.  An existing package is left alone
-// unless --force is given.
+// unless --force is given.  --demo adds sample data as far as its file
+// formats are built; so far that is the package itself.
 #pragma once
 
 #include <string>

@@ -37,10 +37,14 @@ ShellEnd run_shell(std::string_view reply) {
   if (!reply.empty()) {
     const ReplyCheck check = check_reply(reply);
     const int entry = menu_entry_of_code(check.code);
-    if (check.recognised && entry >= 0)
+    static char back_from[64];
+    if (check.recognised && entry >= 0) {
       selected = entry;
-    else
+      std::snprintf(back_from, sizeof back_from, "Back from %s.", kMenu[entry].title);
+      notice = back_from;
+    } else {
       notice = kReplyNotRecognised;
+    }
   }
   load_settings();
   if (reply.empty()) {

@@ -106,6 +106,7 @@ TEST_F(Shell, ChoosingAFunctionStartsItsModuleAndTheReplySelectsIt) {
   ASSERT_FALSE(testing::screens_at_key_waits().empty());
   const std::string& menu = testing::screens_at_key_waits().back();
   EXPECT_NE(row_of(menu, 7).find("4  Ticker Data"), std::string::npos);
+  EXPECT_NE(menu.find("Back from Ticker Data."), std::string::npos);
   EXPECT_EQ(menu.find("not recognised"), std::string::npos);
 }
 
