@@ -410,7 +410,7 @@ TEST_F(PriceFileTest, DamagedFilesNeverCrashOrWriteOutsideTheirBlocks) {
       EXPECT_EQ(host::dos_open_handle_count(), 0);
       const Bytes after = file_bytes(package.ticker("BAD.DTA"));
       EXPECT_LE(after.size(), 2300u * 512u);
-      if (bytes.size() < 512) EXPECT_EQ(Bytes(after.begin(), after.begin() + 200), bytes);
+      if (bytes.size() < 512) EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<long>(bytes.size())), bytes);
     }
   }
 }
