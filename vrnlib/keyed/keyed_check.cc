@@ -133,13 +133,17 @@ bool Checker::check_index(int key_number, uint16_t root) {
     std::vector<uint16_t> next_level, next_parents;
     std::vector<int> next_separators;
     int kind = -1;
-    for (size_t i = 0; i < level.size(); ++i) {
-      uint16_t n = level[i];
+    // The pages of the level first, so that a bad child is named as such
+    // rather than as a broken chain.
+    for (uint16_t n : level) {
       if (n < 2 || n >= np) return fail("index %d: page %u outside pages 2 to %u", key_number, n, np - 1);
       if (page_state[n] != kUnseen) return fail("index %d: page %u reached twice", key_number, n);
       page_state[n] = kLive;
       ++report->live_pages;
       if (!page_in_file(n)) return fail("page %u lies beyond the end of the index file", n);
+    }
+    for (size_t i = 0; i < level.size(); ++i) {
+      uint16_t n = level[i];
       const uint8_t* p = page(n);
       if (!check_page_layout(n, p)) return false;
       int count = page_count(p);
