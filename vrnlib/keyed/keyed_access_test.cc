@@ -359,6 +359,16 @@ TEST_F(KeyedAccess, LongerSeparatorSplitsAFullParent) {
       if (k != "B") EXPECT_GT(p.call('G', k), 0) << k;
 }
 
+TEST_F(KeyedAccess, FailedOpenLeavesTheSlotClosed) {
+  Pair p;
+  EXPECT_EQ(p.open(scratch.dir + "/missing/PAIR"), 1);
+  EXPECT_GT(host::exhausted_reads(), 0) << "the open failure was shown";
+  EXPECT_EQ(vrn::keyed_slot(0).open, 0);
+  EXPECT_EQ(host::dos_open_handle_count(), 0);
+  EXPECT_EQ(p.open(scratch.dir + "/" + std::string(56, 'N')), -2) << "no room for the extension";
+  EXPECT_EQ(vrn::keyed_slot(0).open, 0);
+}
+
 TEST_F(KeyedAccess, AlternateKeysShareRecords) {
   Pair p;
   ASSERT_EQ(p.open(base), 0);
