@@ -52,6 +52,15 @@ void pack_price_record(uint8_t* block, int offset, char security_type, char stor
 
 namespace price_internal {
 
+int16_t file_ends_before(int16_t handle, uint16_t block) {
+  uint32_t size = 0;
+  if (host::dos_seek(handle, 0, host::SeekFrom::end, &size) != 0) {
+    report_file_error(kReportSeek, "FILE ACCESS ERROR");
+    return -1;
+  }
+  return size / kPriceBlockSize < block ? 1 : 0;
+}
+
 int16_t load_price_block(int16_t handle, uint16_t block, uint8_t* buffer, bool grow) {
   const int32_t count = read_page(handle, block, buffer);
   if (count == kPriceBlockSize) return 0;
@@ -59,13 +68,10 @@ int16_t load_price_block(int16_t handle, uint16_t block, uint8_t* buffer, bool g
   // A short read is the end of the file only when the file really ends
   // before this block; otherwise (a failed positioning) nothing may be
   // written over the blocks that are there.
+  if (file_ends_before(handle, block) != 1) return 1;
   uint32_t size = 0;
-  if (host::dos_seek(handle, 0, host::SeekFrom::end, &size) != 0) {
-    report_file_error(kReportSeek, "FILE ACCESS ERROR");
-    return 1;
-  }
+  host::dos_seek(handle, 0, host::SeekFrom::end, &size);
   const uint32_t whole_blocks = size / kPriceBlockSize;
-  if (whole_blocks >= block) return 1;
   std::memset(buffer, 0, kPriceBlockSize);
   if (!grow) return 0;
   // A file shorter than its header keeps what it has of block 1.

@@ -112,7 +112,11 @@ int16_t open_and_read_header(const char* path, const char* symbol, int16_t quiet
     return result;
   }
   std::memset(block, 0, kPriceBlockSize);
-  if (read_page(*handle, kHeaderBlock, block) < 0) {
+  // A file shorter than one block gives a header of what it holds; a short
+  // read of a whole block is a failure, never an empty header.
+  const int32_t count = read_page(*handle, kHeaderBlock, block);
+  if (count < 0 ||
+      (count < kPriceBlockSize && price_internal::file_ends_before(*handle, kHeaderBlock) != 1)) {
     close_checked(*handle);
     *handle = -1;
     return 1;

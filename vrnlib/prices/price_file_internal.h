@@ -9,6 +9,11 @@
 
 namespace vrn::price_internal {
 
+// After a block read came back short: 1 when the file really ends before
+// block `block` (so the short read was its end), 0 when the block is there
+// and the read failed, -1 when the file's size could not be had (shown).
+int16_t file_ends_before(int16_t handle, uint16_t block);
+
 // Loads block `block` into `buffer`.  When the file ends before it, the
 // buffer is zeroed and, with `grow` set, zero blocks are written from the
 // first block not held whole up to and including `block`.  0, 1 for a read
