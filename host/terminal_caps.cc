@@ -6,6 +6,30 @@
 
 namespace host {
 
+namespace {
+
+// Terminfo strings may carry padding delays, "$<5>" or "$<2/>", which
+// tputs turns into waits; written as bytes they must go.
+std::string without_padding(const char* s) {
+  std::string out;
+  for (const char* p = s; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = p + 2;
+      while (*end && *end != '>' && ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' ||
+                                     *end == '/'))
+        ++end;
+      if (*end == '>') {
+        p = end;
+        continue;
+      }
+    }
+    out.push_back(*p);
+  }
+  return out;
+}
+
+}  // namespace
+
 bool load_terminal_description() {
   int error = 0;
   return setupterm(nullptr, 1, &error) == OK;
@@ -20,7 +44,18 @@ int terminal_colours() { return tigetnum(const_cast<char*>("colors")); }
 std::string terminal_string(const char* capability) {
   char* s = tigetstr(const_cast<char*>(capability));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  return s;
+  return without_padding(s);
+}
+
+bool terminal_flag(const char* capability) {
+  return tigetflag(const_cast<char*>(capability)) > 0;
+}
+
+std::string terminal_format(const char* capability, int first, int second) {
+  char* s = tigetstr(const_cast<char*>(capability));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  char* out = tiparm(s, first, second);
+  return out ? without_padding(out) : std::string();
 }
 
 }  // namespace host

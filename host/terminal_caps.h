@@ -16,5 +16,10 @@ void drop_terminal_description();
 int terminal_colours();
 // A string capability of the current description; empty when absent.
 std::string terminal_string(const char* capability);
+// A boolean capability (am, xenl ...).
+bool terminal_flag(const char* capability);
+// A parameterised string capability (setaf, cup ...) with one or two
+// parameters filled in; empty when absent.
+std::string terminal_format(const char* capability, int first, int second = 0);
 
 }  // namespace host

@@ -1,10 +1,14 @@
-// The screen renderer: CGA attribute bytes to curses colour pairs and
-// attributes, code page 437 to Unicode, shadow diff, cursor shape.
+// The screen renderer: attribute bytes to prepared escape strings, code
+// page 437 to UTF-8, shadow diff, cursor position and shape.
 #include "host/terminal_render.h"
 
 #include <curses.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "host/cp437.h"
+#include "host/terminal_caps.h"
 
 namespace host {
 
@@ -12,63 +16,75 @@ namespace {
 
 // CGA order (blue is 1, red is 4) against the ANSI order of terminals
 // (red is 1, blue is 4).
-constexpr short kCgaToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr int kCgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-short pair_number(int foreground, int background) {
-  return static_cast<short>(1 + background * 16 + foreground);
-}
-
-// Attribute byte -> curses attributes and colour pair.
-void style_of(const RenderState& s, uint8_t attribute, attr_t* attrs, short* pair) {
+// The escape string for one attribute byte: reset, then what it needs.
+std::string style_string(const RenderState& s, uint8_t attribute) {
   int foreground = attribute & 0x0F;
   int background = (attribute >> 4) & 0x07;
-  *attrs = (attribute & 0x80) ? A_BLINK : A_NORMAL;
+  std::string out = terminal_string("sgr0");
+  if (attribute & 0x80) out += terminal_string("blink");
   if (s.colour) {
-    if (s.sixteen) {
-      *pair = pair_number(foreground, background);
-    } else {
-      *pair = pair_number(foreground & 7, background);
-      if (foreground & 8) *attrs |= A_BOLD;
+    int fc = kCgaToAnsi[foreground & 7];
+    if (foreground & 8) {
+      if (s.sixteen)
+        fc += 8;
+      else
+        out += terminal_string("bold");
     }
-    return;
+    out += terminal_format("setaf", fc);
+    out += terminal_format("setab", kCgaToAnsi[background]);
+    return out;
   }
-  // The monochrome display: underline for foreground 1 on black, reverse
-  // for a light background, bright for intensity, nothing for black on black.
-  *pair = 0;
-  if (foreground & 8) *attrs |= A_BOLD;
-  if (background != 0) {
-    *attrs |= A_REVERSE;
-  } else if ((foreground & 7) == 1) {
-    *attrs |= A_UNDERLINE;
-  } else if ((foreground & 7) == 0) {
-    *attrs |= A_INVIS;
-  }
+  // The monochrome display: reverse for a light background, underline for
+  // foreground 1 on black, bright for intensity, nothing for black on black.
+  if (foreground & 8) out += terminal_string("bold");
+  if (background != 0)
+    out += terminal_string("rev");
+  else if ((foreground & 7) == 1)
+    out += terminal_string("smul");
+  else if ((foreground & 7) == 0)
+    out += terminal_string("invis");
+  return out;
 }
 
 // A stand-in for a terminal that cannot show Unicode.
-wchar_t ascii_of(uint8_t byte) {
+char ascii_of(uint8_t byte) {
   char32_t u = cp437_to_unicode(byte);
-  if (u >= 0x20 && u < 0x7F) return static_cast<wchar_t>(u);
-  if (u == 0x2500 || u == 0x2550) return L'-';
-  if (u == 0x2502 || u == 0x2551) return L'|';
-  if (u >= 0x2500 && u <= 0x257F) return L'+';
-  if (u >= 0x2580 && u <= 0x25A0) return L'#';
-  return L'?';
+  if (u >= 0x20 && u < 0x7F) return static_cast<char>(u);
+  if (u == 0x2500 || u == 0x2550) return '-';
+  if (u == 0x2502 || u == 0x2551) return '|';
+  if (u >= 0x2500 && u <= 0x257F) return '+';
+  if (u >= 0x2580 && u <= 0x25A0) return '#';
+  return '?';
 }
 
-void draw_cell(const RenderState& s, int row, int column, uint8_t character, uint8_t attribute) {
-  attr_t attrs;
-  short pair;
-  style_of(s, attribute, &attrs, &pair);
-  wchar_t text[2] = {s.unicode ? static_cast<wchar_t>(cp437_to_unicode(character))
-                               : ascii_of(character),
-                     0};
-  cchar_t cell;
-  setcchar(&cell, text, attrs, pair, nullptr);
-  // The bottom-right cell makes curses report an error (it cannot scroll
-  // there) although it is drawn; nothing to do about the result.
-  mvwadd_wch(stdscr, row, column, &cell);
+void append_glyph(const RenderState& s, uint8_t byte, std::string* out) {
+  if (!s.unicode) {
+    out->push_back(ascii_of(byte));
+    return;
+  }
+  char32_t u = cp437_to_unicode(byte);
+  if (u < 0x80) {
+    out->push_back(static_cast<char>(u));
+  } else if (u < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out->push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
+void write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
 }
 
 void place_cursor(RenderState* s, const VirtualPc& m) {
@@ -77,36 +93,37 @@ void place_cursor(RenderState* s, const VirtualPc& m) {
   bool hidden = (m.cursor_start & 0x20) != 0 || c.row >= kScreenRows || c.column >= m.columns;
   // A shape that fills the upper half of the cell or more is the block cursor.
   int visibility = hidden ? 0 : (start <= m.cursor_end / 2 ? 2 : 1);
-  if (!hidden) wmove(stdscr, c.row, c.column);
+  if (!hidden) s->output += terminal_format("cup", c.row, c.column);
   if (visibility != s->cursor_visibility) {
-    // A terminal that knows only one visible cursor refuses 2: fall back to 1.
-    if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+    // A terminal without a very visible (block) cursor gets its normal one.
+    if (visibility == 0) s->output += s->cursor_off;
+    else if (visibility == 2 && !s->cursor_block.empty()) s->output += s->cursor_normal + s->cursor_block;
+    else s->output += s->cursor_normal;
     s->cursor_visibility = visibility;
   }
-  leaveok(stdscr, hidden ? TRUE : FALSE);
+  write_all(s->out_fd, s->output);
+  s->output.clear();
 }
 
 }  // namespace
 
-short curses_colour_of(int cga_colour) { return kCgaToCurses[cga_colour & 7]; }
-
-void init_render(RenderState* state, bool unicode_locale) {
-  *state = RenderState{};
+void init_render(RenderState* state, int out_fd, bool unicode_locale) {
+  state->out_fd = out_fd;
   state->unicode = unicode_locale;
-  if (has_colors() && start_color() == OK) {
-    // Colour 0 is black, not the terminal's default background: with the
-    // defaults left unknown, curses writes black explicitly.
-    use_default_colors();
-    state->colour = true;
-    state->sixteen = COLORS >= 16 && COLOR_PAIRS >= 1 + 8 * 16;
-    int foregrounds = state->sixteen ? 16 : 8;
-    for (int b = 0; b < 8; ++b) {
-      for (int f = 0; f < foregrounds; ++f) {
-        short fc = static_cast<short>(kCgaToCurses[f & 7] + ((f & 8) ? 8 : 0));
-        init_pair(pair_number(f, b), fc, kCgaToCurses[b]);
-      }
-    }
-  }
+  state->colour = has_colors() && terminal_colours() >= 8;
+  state->sixteen = terminal_colours() >= 16;
+  for (int a = 0; a < 256; ++a) state->style[a] = style_string(*state, static_cast<uint8_t>(a));
+  state->clear = terminal_string("clear");
+  state->cursor_off = terminal_string("civis");
+  state->cursor_normal = terminal_string("cnorm");
+  state->cursor_block = terminal_string("cvvis");
+  state->margins_off = terminal_string("rmam");
+  state->margins_on = terminal_string("smam");
+  // Writing the bottom-right cell scrolls a terminal that wraps at once
+  // (auto margins without the newline glitch) unless wrapping is off.
+  state->last_cell_safe = !terminal_flag("am") || terminal_flag("xenl");
+  state->output.reserve(32768);
+  invalidate_render(state);
 }
 
 void invalidate_render(RenderState* state) {
@@ -118,7 +135,13 @@ int render_screen(RenderState* state, const VirtualPc& machine) {
   const int columns = machine.columns < kScreenColumns ? machine.columns : kScreenColumns;
   const uint8_t page = machine.active_page < kVideoPages ? machine.active_page : 0;
   const uint8_t* base = machine.video + page * kVideoPageBytes;
+  std::string& out = state->output;
+  out.clear();
+  const bool full = !state->shadow_valid;
+  if (full) out += state->clear;
   int drawn = 0;
+  int current_attribute = -1;
+  int next_row = -1, next_column = -1;  // where the terminal's cursor is after the last write
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       uint16_t cell = 0x0720;  // beyond a 40-column line: blank
@@ -127,16 +150,30 @@ int render_screen(RenderState* state, const VirtualPc& machine) {
         cell = static_cast<uint16_t>(p[0] | p[1] << 8);
       }
       uint16_t& old = state->shadow[r * kScreenColumns + c];
-      if (state->shadow_valid && old == cell) continue;
+      if (!full && old == cell) continue;
       old = cell;
-      draw_cell(*state, r, c, static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8));
+      const bool last = r == kScreenRows - 1 && c == kScreenColumns - 1;
+      if (last && !state->last_cell_safe && COLS <= kScreenColumns) {
+        if (state->margins_off.empty()) continue;  // cannot be written without scrolling
+        out += state->margins_off;
+      }
+      if (r != next_row || c != next_column) out += terminal_format("cup", r, c);
+      const int attribute = cell >> 8;
+      if (attribute != current_attribute) {
+        out += state->style[attribute];
+        current_attribute = attribute;
+      }
+      append_glyph(*state, static_cast<uint8_t>(cell & 0xFF), &out);
+      if (last && !state->last_cell_safe && COLS <= kScreenColumns) out += state->margins_on;
+      next_row = r;
+      next_column = c + 1;
+      if (next_column >= kScreenColumns) next_row = -1;  // the cursor may sit past the edge
       ++drawn;
     }
   }
+  if (drawn) out += terminal_string("sgr0");
   state->shadow_valid = true;
   place_cursor(state, machine);
-  wnoutrefresh(stdscr);
-  doupdate();
   return drawn;
 }
 

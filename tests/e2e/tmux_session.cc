@@ -261,27 +261,32 @@ TmuxSession::TmuxSession(const std::string& command, SessionOptions options) {
   for (const std::string& e : options.environment) pane_command.push_back(e);
   pane_command.push_back("/bin/sh");
   if (!shell_) {
+    // The command runs under a small shell that writes its exit status to a
+    // file: tmux is sometimes slow to reap a pane's process, and the status
+    // is wanted at once.
+    status_file_ = "/tmp/" + socket_ + ".status";
+    std::remove(status_file_.c_str());
     pane_command.push_back("-c");
+    pane_command.push_back("/bin/sh -c \"$1\"; echo $? > \"$2\"");
+    pane_command.push_back("sh");
     pane_command.push_back(command);
+    pane_command.push_back(status_file_);
   }
-  // The session starts with a placeholder so that the options (no status
-  // line, panes kept after their command ends) hold before the program
-  // sees its terminal; respawn-pane then starts the real command at full size.
-  std::vector<std::string> a = {"-f", "/dev/null", "-L", socket_, "new-session", "-d", "-s", target_,
-                                "-x", std::to_string(options.columns), "-y",
-                                std::to_string(options.rows)};
-  if (!options.directory.empty()) {
-    a.push_back("-c");
-    a.push_back(options.directory);
-  }
-  a.insert(a.end(), {"sleep 600", ";", "set-option", "-g", "status", "off", ";", "set-option",
-                     "-g", "remain-on-exit", "on", ";", "set-option", "-g", "default-terminal",
-                     options.term, ";", "respawn-pane", "-k", "-t", target_});
+  // A placeholder session starts the server, so that the options (no status
+  // line, panes kept after their command ends) hold before the real
+  // session is made: its program sees the full size from its first instant.
+  std::vector<std::string> a = {"-f", "/dev/null", "-L", socket_, "new-session", "-d", "-s",
+                                "placeholder", "sleep 600", ";", "set-option", "-g", "status",
+                                "off", ";", "set-option", "-g", "remain-on-exit", "on", ";",
+                                "set-option", "-g", "default-terminal", options.term, ";",
+                                "new-session", "-d", "-s", target_, "-x",
+                                std::to_string(options.columns), "-y", std::to_string(options.rows)};
   if (!options.directory.empty()) {
     a.push_back("-c");
     a.push_back(options.directory);
   }
   a.insert(a.end(), pane_command.begin(), pane_command.end());
+  a.insert(a.end(), {";", "kill-session", "-t", "placeholder"});
   int code = -1;
   run_tmux(a, &code);
   started_ = code == 0;
@@ -291,6 +296,7 @@ TmuxSession::TmuxSession(const std::string& command, SessionOptions options) {
 TmuxSession::~TmuxSession() {
   std::vector<std::string> a = {"-L", socket_, "kill-server"};
   run_tmux(a, nullptr);
+  if (!status_file_.empty()) std::remove(status_file_.c_str());
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& arguments, int* exit_code) {
@@ -316,8 +322,18 @@ void TmuxSession::send_line(std::string_view text) {
   send_key("Enter");
 }
 
+std::vector<std::string> TmuxSession::capture_arguments(bool styled) {
+  std::vector<std::string> a = {"capture-pane", "-p", "-N", "-t", target_};
+  if (styled) a.push_back("-e");
+  // When the command of a kept pane ends, tmux scrolls the screen up one
+  // line to write "Pane is dead" at the bottom: the last screen is then the
+  // newest history line and all visible rows but the last.
+  if (exited()) a.insert(a.end(), {"-S", "-1", "-E", std::to_string(rows_ - 2)});
+  return a;
+}
+
 std::vector<std::string> TmuxSession::screen_rows() {
-  std::vector<std::string> lines = split_lines(tmux({"capture-pane", "-p", "-N", "-t", target_}));
+  std::vector<std::string> lines = split_lines(tmux(capture_arguments(false)));
   lines.resize(static_cast<size_t>(rows_));
   return lines;
 }
@@ -340,7 +356,7 @@ std::string TmuxSession::screen_row(int r) {
 
 std::vector<std::vector<CellStyle>> TmuxSession::screen_cells() {
   std::vector<std::vector<CellStyle>> rows =
-      parse_styled_capture(tmux({"capture-pane", "-p", "-N", "-e", "-t", target_}));
+      parse_styled_capture(tmux(capture_arguments(true)));
   rows.resize(static_cast<size_t>(rows_));
   return rows;
 }
@@ -381,9 +397,19 @@ bool TmuxSession::exited() {
 }
 
 int TmuxSession::exit_status() {
-  std::string s = tmux({"display-message", "-p", "-t", target_, "#{pane_dead}:#{pane_dead_status}"});
-  if (s.rfind("1:", 0) != 0) return -1;
-  return std::atoi(s.c_str() + 2);
+  if (status_file_.empty()) return -1;
+  // The pane's terminal may close a moment before the status is written.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    if (FILE* f = std::fopen(status_file_.c_str(), "r")) {
+      int status = -1;
+      int got = std::fscanf(f, "%d", &status);
+      std::fclose(f);
+      if (got == 1) return status;
+    }
+    if (!exited() || std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(kPollInterval);
+  }
 }
 
 bool TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) {

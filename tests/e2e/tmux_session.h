@@ -74,7 +74,8 @@ class TmuxSession {
   // Sends text literally, then Enter.
   void send_line(std::string_view text);
 
-  // The visible rows (exactly rows() of them, trailing blanks kept) as UTF-8.
+  // The visible rows (exactly rows of them, trailing blanks kept) as UTF-8;
+  // after the command ended, its last screen.
   std::vector<std::string> screen_rows();
   // The rows joined with '\n'.
   std::string screen_text();
@@ -95,23 +96,28 @@ class TmuxSession {
   bool wait_for_exit(std::chrono::milliseconds timeout = kDefaultWait);
   // True when the pane's command has ended.
   bool exited();
-  // Exit status of the ended command (-1 while it runs or when unknown).
+  // Exit status of the ended command, 128 + n when signal n ended it
+  // (-1 while it runs, and for a shell session).
   int exit_status();
 
   // Resizes the window (and the pane) to columns x rows.
   void resize(int columns, int rows);
-  // Process id of the program in the pane (the shell for a shell session).
+  // Process id of the pane's process (the shell of a shell session, the
+  // status-keeping shell around a command).
   int pane_pid();
-  // Sends a signal to the process running in the pane's foreground: for a
-  // shell session, the newest child of the shell; else the pane process.
+  // Sends a signal to the program running in the pane: the newest child of
+  // the pane's shell.
   bool signal_program(int signal_number);
 
   // Runs a tmux command against this session's server; returns its output.
   std::string tmux(const std::vector<std::string>& arguments, int* exit_code = nullptr);
 
  private:
+  std::vector<std::string> capture_arguments(bool styled);
+
   std::string socket_;
   std::string target_;
+  std::string status_file_;
   bool started_ = false;
   bool shell_ = false;
   int rows_ = 25;

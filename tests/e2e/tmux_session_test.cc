@@ -44,6 +44,10 @@ TEST(TmuxSession, ShowsTextColoursAndEnds) {
   ASSERT_TRUE(s.wait_for_text("got:abc"));
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_EQ(s.exit_status(), 3);
+  // The last screen stays readable as it was, first row included.
+  EXPECT_EQ(s.screen_row(0).substr(0, 11), "hello world");
+  EXPECT_EQ(s.screen_row(2).substr(0, 7), "got:abc");
+  EXPECT_EQ(s.cell(0, 6).foreground, 2);
 }
 
 TEST(TmuxSession, ShellSessionHasUserTerminalAndResizes) {
