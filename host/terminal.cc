@@ -240,6 +240,9 @@ bool take_terminal() {
   uint8_t erase = g.have_user_modes ? static_cast<uint8_t>(g.user_modes.c_cc[VERASE]) : 0x7F;
   g.decoder = make_key_decoder(erase);
   learn_terminal_keys();
+  // Curses has its set-up strings (alternate screen, modes) buffered: out
+  // with them before the renderer writes cells of its own.
+  wrefresh(stdscr);
   init_render(&g.render, 1, g.unicode);
   if (g.wake_pipe[0] < 0 && ::pipe(g.wake_pipe) == 0) {
     for (int fd : g.wake_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -87,13 +87,19 @@ void write_all(int fd, const std::string& bytes) {
   }
 }
 
-void place_cursor(RenderState* s, const VirtualPc& m) {
+// Places the cursor and writes the flush's bytes.  Bytes go out only when
+// something changed, so a program that polls the keyboard in a loop sends
+// nothing to the terminal.
+void place_cursor(RenderState* s, const VirtualPc& m, bool cells_written) {
   const CursorPosition& c = m.cursor[m.active_page < kVideoPages ? m.active_page : 0];
   const int start = m.cursor_start & 0x1F;
   bool hidden = (m.cursor_start & 0x20) != 0 || c.row >= kScreenRows || c.column >= m.columns;
   // A shape that fills the upper half of the cell or more is the block cursor.
   int visibility = hidden ? 0 : (start <= m.cursor_end / 2 ? 2 : 1);
-  if (!hidden) s->output += terminal_format("cup", c.row, c.column);
+  int position = hidden ? -1 : c.row * kScreenColumns + c.column;
+  if (!hidden && (cells_written || position != s->cursor_position))
+    s->output += terminal_format("cup", c.row, c.column);
+  s->cursor_position = position;
   if (visibility != s->cursor_visibility) {
     // A terminal without a very visible (block) cursor gets its normal one.
     if (visibility == 0) s->output += s->cursor_off;
@@ -101,7 +107,7 @@ void place_cursor(RenderState* s, const VirtualPc& m) {
     else s->output += s->cursor_normal;
     s->cursor_visibility = visibility;
   }
-  write_all(s->out_fd, s->output);
+  if (!s->output.empty()) write_all(s->out_fd, s->output);
   s->output.clear();
 }
 
@@ -129,6 +135,7 @@ void init_render(RenderState* state, int out_fd, bool unicode_locale) {
 void invalidate_render(RenderState* state) {
   state->shadow_valid = false;
   state->cursor_visibility = -1;
+  state->cursor_position = -1;
 }
 
 int render_screen(RenderState* state, const VirtualPc& machine) {
@@ -173,7 +180,7 @@ int render_screen(RenderState* state, const VirtualPc& machine) {
   }
   if (drawn) out += terminal_string("sgr0");
   state->shadow_valid = true;
-  place_cursor(state, machine);
+  place_cursor(state, machine, drawn > 0 || full);
   return drawn;
 }
 

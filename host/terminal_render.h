@@ -25,6 +25,7 @@ struct RenderState {
   bool last_cell_safe = true;  // writing the bottom-right cell does not scroll
   bool shadow_valid = false;
   int cursor_visibility = -1;  // shown last: 0 hidden, 1 underline, 2 block
+  int cursor_position = -1;    // row * 80 + column placed last, -1 none
   std::string cursor_off, cursor_normal, cursor_block;
   std::string style[256];      // escape string that sets each attribute byte
   std::string clear;           // clears the whole terminal
