@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "vrnlib/diag/heap.h"
 #include "vrnmod9d/chart_test_support.h"
 
 namespace vrnmod9d {
@@ -26,6 +27,14 @@ using testing::type_keys;
 using testing::WaitRecorder;
 
 using ChartFunction = void (*)();
+
+int live_heap_blocks() {
+  int count = 0;
+  vrn::for_each_live_block(
+      [](const void*, uint32_t, uint32_t, void* context) { ++*static_cast<int*>(context); },
+      &count);
+  return count;
+}
 
 TEST_F(ChartTest, TickerScreenShowsItsWindowLabelsAndDefaultsAndEscSavesThem) {
   WaitRecorder waits;
@@ -243,7 +252,9 @@ TEST_F(ChartTest, TheLastFieldEndsTheFormAndEveryEndingSaves) {
     std::remove(path_of(c.file).c_str());
     host::start_headless();
     type_keys(c.script);
+    const int blocks_before = live_heap_blocks();
     c.run();
+    EXPECT_EQ(live_heap_blocks(), blocks_before) << c.script << ": field buffers given back";
     EXPECT_EQ(host::keys_left(), 1u) << c.script;
     EXPECT_EQ(file_bytes(c.file), with_nul(c.saved)) << c.script;
   }
