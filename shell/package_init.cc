@@ -6,6 +6,7 @@
 
 #include "host/dos_files.h"
 #include "host/shell_services.h"
+#include "shell/demo_prices.h"
 #include "shell/parameter_file.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/load_settings.h"
@@ -171,6 +172,10 @@ int initialize_package(const InitOptions& options, std::string* message) {
     if (result != 0) break;
     load_settings();
     if (!store_index_tickers(message)) {
+      result = 1;
+      break;
+    }
+    if (!create_package_price_files(options.demo, message)) {
       result = 1;
       break;
     }
