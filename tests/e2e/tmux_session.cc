@@ -297,6 +297,11 @@ TmuxSession::~TmuxSession() {
   std::vector<std::string> a = {"-L", socket_, "kill-server"};
   run_tmux(a, nullptr);
   if (!status_file_.empty()) std::remove(status_file_.c_str());
+  // The server leaves its socket file behind when killed.
+  const char* dir = std::getenv("TMUX_TMPDIR");
+  std::string socket_path = std::string(dir && *dir ? dir : "/tmp") + "/tmux-" +
+                            std::to_string(::getuid()) + "/" + socket_;
+  ::unlink(socket_path.c_str());
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& arguments, int* exit_code) {
