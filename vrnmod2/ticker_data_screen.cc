@@ -1,0 +1,507 @@
+// Ticker data maintenance: the screen, the symbol loop, the day loop and
+// the day list.
+#include "vrnmod2/ticker_data_screen.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "vrnlib/dates/dates.h"
+#include "vrnlib/dates/holidays.h"
+#include "vrnlib/diag/heap.h"
+#include "vrnlib/forms/edit_field.h"
+#include "vrnlib/frame/settings.h"
+#include "vrnlib/prices/edit_price_field.h"
+#include "vrnlib/prices/price_text.h"
+#include "vrnlib/screen/video.h"
+#include "vrnlib/screen/windows.h"
+#include "vrnmod2/ticker_report.h"
+
+namespace vrnmod2 {
+
+using vrn::DayNumber;
+using vrn::FieldDef;
+using vrn::settings;
+
+// row, column, up, right, down, left, required, length, type, help, ...,
+// minimum, prompt.
+const FieldDef kTickerFields[kTickerFieldCount] = {
+    {1, 9, 0, 0, 0, 0, 0, 9, 'T', 1, nullptr, nullptr, "", "", "", "", "",
+     "Enter ticker symbol for security or ESC to exit.", 0.0},
+    {21, 2, 1, 2, 1, 1, 0, 9, 'D', 2, nullptr, nullptr, "", "", "", "", "",
+     "Enter date of price change or press the CTRL P keys to print report.", 0.0},
+    {21, 13, 2, 3, 2, 1, 0, 11, 'A', 3, nullptr, nullptr, "", "", "", "", "",
+     "Enter the day's Opening Price.", 0.0},
+    {21, 27, 3, 4, 3, 2, 0, 11, 'A', 3, nullptr, nullptr, "", "", "", "", "",
+     "Enter the day's High Price.", 0.0},
+    {21, 41, 4, 5, 4, 3, 0, 11, 'A', 3, nullptr, nullptr, "", "", "", "", "",
+     "Enter the day's Low Price.", 0.0},
+    {21, 55, 5, 6, 5, 4, 0, 11, 'A', 3, nullptr, nullptr, "", "", "", "", "",
+     "Enter the day's Closing Price.", 0.0},
+    {21, 69, 6, 1, 6, 5, 0, 9, 'I', 4, nullptr, nullptr, "", "", "", "", "0",
+     "Enter volume in hundreds.", 0.0},
+};
+
+namespace {
+
+constexpr int16_t kListLastRow = kListFirstRow + kListRows - 1;
+constexpr int16_t kListLeft = 1, kListRight = 78;
+// Weekends and the ten holiday slots of a year never make more than a few
+// non-trading days in a row; the bound keeps a damaged holiday file from
+// making a search run on.
+constexpr int kTradingDaySearchLimit = 32;
+
+bool is_trading_day(int32_t day) {
+  return day >= INT16_MIN && day <= INT16_MAX &&
+         vrn::weekday_or_holiday(static_cast<DayNumber>(day)) <= 4;
+}
+
+int32_t next_trading_day(int32_t day) {
+  for (int i = 0; i < kTradingDaySearchLimit && day < INT16_MAX; ++i) {
+    ++day;
+    if (is_trading_day(day)) break;
+  }
+  return day;
+}
+
+// The trading day before `day`; below -32768 when none is left.
+int32_t previous_trading_day(int32_t day) {
+  for (int i = 0; i < kTradingDaySearchLimit; ++i) {
+    --day;
+    if (day < INT16_MIN || is_trading_day(day)) break;
+  }
+  return day;
+}
+
+// A weekend or holiday moved back to the trading day before it.
+int32_t trading_day_at_or_before(int32_t day) {
+  for (int i = 0; i < kTradingDaySearchLimit && day > INT16_MIN && !is_trading_day(day); ++i) --day;
+  return day;
+}
+
+DayNumber parse_day(const char* text) {
+  return static_cast<DayNumber>(static_cast<uint32_t>(vrn::parse_date(text)) & 0xFFFF);
+}
+
+void copy_text(char* to, const char* from, uint16_t size) {
+  std::snprintf(to, size, "%s", from == nullptr ? "" : from);
+}
+
+void write_cells_at(int16_t row, int16_t column, int16_t count, vrn::ColourPair colours) {
+  vrn::set_cursor(row, column);
+  vrn::write_cells(count, ' ', colours);
+}
+
+void blank_list(vrn::ColourPair colours) {
+  vrn::scroll_window(0, colours.foreground, colours.background, kListFirstRow, kListLeft,
+                     kListLastRow, kListRight, 0);
+}
+
+void scroll_list(bool down) {
+  const vrn::ColourPair s = settings.screen_colours;
+  vrn::scroll_window(1, s.foreground, s.background, kListFirstRow, kListLeft, kListLastRow,
+                     kListRight, down ? 1 : 0);
+}
+
+int16_t read_day(TickerDataState& state, int16_t reload, int32_t day, vrn::PriceRecord* record) {
+  const vrn::PriceFile& f = state.file;
+  state.last_file_result =
+      vrn::read_price_day(reload, state.handle, f.security_type[0], f.storage_type[0],
+                          f.first_date, static_cast<DayNumber>(day), record);
+  return state.last_file_result;
+}
+
+void write_record_row(int16_t row, DayNumber day, const TickerDataState& state,
+                      const vrn::PriceRecord& r) {
+  const double prices[4] = {r.open, r.high, r.low, r.close};
+  write_day_row(row, day, state.file.display_type[0], prices, r.volume);
+}
+
+void volume_text(int32_t volume, char* out, int size) {
+  std::snprintf(out, static_cast<size_t>(size), "%u",
+                static_cast<unsigned>(static_cast<uint32_t>(volume)));
+}
+
+// The volume field's text read as an unsigned decimal number; a number
+// beyond 32 bits reads as 4294967295.
+uint32_t volume_of_text(const char* text, bool* overflow) {
+  uint64_t v = 0;
+  *overflow = false;
+  for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + static_cast<uint64_t>(*p - '0');
+    if (v > UINT32_MAX) {
+      *overflow = true;
+      return UINT32_MAX;
+    }
+  }
+  return static_cast<uint32_t>(v);
+}
+
+// The entry row's buffers from the current day.
+void fill_buffers_from_day(TickerDataState& state) {
+  const vrn::PriceRecord& r = state.record;
+  const double prices[4] = {r.open, r.high, r.low, r.close};
+  copy_text(state.texts[kDateField], vrn::format_date(state.day),
+            state.fields[kDateField].length);
+  char text[vrn::kPriceTextSize];
+  for (int i = 0; i < 4; ++i) {
+    copy_text(state.texts[kOpenField + i],
+              vrn::price_text(prices[i], state.file.display_type[0], text),
+              state.fields[kOpenField + i].length);
+  }
+  volume_text(r.volume, text, sizeof text);
+  copy_text(state.texts[kVolumeField], text, state.fields[kVolumeField].length);
+}
+
+double& price_of_field(vrn::PriceRecord& r, int16_t field) {
+  switch (field) {
+    case 2: return r.open;
+    case 3: return r.high;
+    case 4: return r.low;
+    default: return r.close;
+  }
+}
+
+// The list row (1 to rows in use) whose slot holds the text, or 0.
+int16_t list_row_of(TickerDataState& state, const char* date_text) {
+  for (int16_t i = 1; i <= state.rows_in_use; ++i) {
+    if (std::strncmp(date_slot(state, state.row_map[i]), date_text, kDateSlotBytes) == 0) return i;
+  }
+  return 0;
+}
+
+// The date field's result: the corrected date, its record and the buffers.
+void take_date(TickerDataState& state, int16_t extended, uint16_t key) {
+  FieldDef& field = state.fields[kDateField];
+  if (field.value_text[0] == '\0') return;
+  const DayNumber typed = parse_day(field.value_text);
+  int32_t d = trading_day_at_or_before(typed);
+  if (d > settings.current_date) d = settings.current_date;
+  if (d < state.file.first_date) d = state.file.first_date;
+  if (d != typed) {
+    const vrn::ColourPair fc = settings.field_colours;
+    vrn::write_field_text(kEntryRow, field.column, fc.foreground, fc.background, field.length,
+                          vrn::format_date(static_cast<DayNumber>(d)));
+  }
+  vrn::PriceRecord record;
+  if (read_day(state, 1, d, &record) != 0) return;
+  state.day = static_cast<DayNumber>(d);
+  state.record = record;
+  fill_buffers_from_day(state);
+  if (extended == 0 || key == vrn::keys::right) {
+    write_record_row(kEntryRow, state.day, state, state.record);
+    const int16_t row = list_row_of(state, state.texts[kDateField]);
+    if (row != 0) {
+      state.list_row = row;
+    } else {
+      state.list_row = 1;
+      show_days_ending(state, state.day);
+    }
+  }
+}
+
+// The result of the field just edited (not after Esc).
+void take_field_result(TickerDataState& state, int16_t extended, uint16_t key) {
+  const int16_t f = state.current_field;
+  FieldDef& field = state.fields[f];
+  if (f == kDateField) {
+    take_date(state, extended, key);
+  } else if (f >= kOpenField && f <= kCloseField) {
+    price_of_field(state.record, f) = field.numeric_value;
+    copy_text(state.texts[f], field.value_text, field.length);
+  } else if (f == kVolumeField) {
+    bool overflow = false;
+    const uint32_t volume = volume_of_text(field.value_text, &overflow);
+    state.record.volume = static_cast<int32_t>(volume);
+    if (overflow) {
+      volume_text(state.record.volume, state.texts[f], field.length);
+    } else {
+      copy_text(state.texts[f], field.value_text, field.length);
+    }
+  }
+}
+
+void move_on(TickerDataState& state) {
+  const int16_t f = state.current_field;
+  if (f != kDateField || state.texts[kDateField][0] != '\0') {
+    state.current_field = state.fields[f].right_link;
+    if (state.current_field == kVolumeField &&
+        std::strcmp(state.file.symbol, kVolumelessSymbol) == 0) {
+      state.current_field = kDateField;
+    }
+  }
+}
+
+// Writes the whole day after a field left with an ordinary key, and shows
+// the field's new text on the day's list row.
+void write_current_day(TickerDataState& state) {
+  state.last_file_result =
+      vrn::write_price_day(&state.file, 1, state.handle, state.day, state.record);
+  if (state.last_file_result != 0) return;
+  const FieldDef& field = state.fields[state.current_field];
+  if (state.list_row < 1 || state.list_row > kListRows) return;
+  const auto row = static_cast<int16_t>(kListFirstRow + state.list_row - 1);
+  vrn::blank_cells(row, field.column, static_cast<int16_t>(field.length - 1));
+  const vrn::ColourPair fc = settings.field_colours;
+  vrn::write_field_text(row, field.column, fc.foreground, fc.background, field.length,
+                        state.texts[state.current_field]);
+}
+
+// Acts on the key that ended the edit; false when the day loop is left.
+bool act_on_key(TickerDataState& state, int16_t extended, uint16_t key) {
+  namespace k = vrn::keys;
+  if (extended != 0) {
+    switch (key) {
+      case k::up:
+        state.current_field = kDateField;
+        show_newer_day(state);
+        break;
+      case k::page_up:
+      case k::ctrl_page_up:
+        state.current_field = kDateField;
+        for (int i = 0; i < kListRows && state.last_file_result == 0; ++i) show_newer_day(state);
+        break;
+      case k::down:
+        state.current_field = kDateField;
+        show_older_day(state);
+        break;
+      case k::page_down:
+      case k::ctrl_page_down:
+        state.current_field = kDateField;
+        for (int i = 0; i < kListRows && state.last_file_result == 0; ++i) show_older_day(state);
+        break;
+      case k::ctrl_end:
+        state.current_field = kDateField;
+        show_first_days(state);
+        break;
+      case k::ctrl_home:
+        state.current_field = kDateField;
+        show_days_ending(state, settings.current_date);
+        break;
+      case k::left:
+        state.current_field = state.fields[state.current_field].left_link;
+        break;
+      case k::right:
+        move_on(state);
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+  if (key == k::ctrl_p) {
+    print_ticker_data_report(state.handle, state.file);
+    return true;
+  }
+  if (key == k::esc) {
+    if (state.current_field == kDateField) return false;
+    state.current_field = kDateField;
+    return true;
+  }
+  if (state.current_field >= kOpenField && state.current_field <= kVolumeField) {
+    write_current_day(state);
+  }
+  move_on(state);
+  return true;
+}
+
+// Moves the date on to the next trading day, at most the current date.
+void advance_date(TickerDataState& state) {
+  char* text = state.texts[kDateField];
+  int32_t d = next_trading_day(parse_day(text));
+  if (d > settings.current_date) d = settings.current_date;
+  copy_text(text, vrn::format_date(static_cast<DayNumber>(d)), state.fields[kDateField].length);
+}
+
+int16_t edit_current_field(TickerDataState& state, uint16_t* key) {
+  FieldDef& field = state.fields[state.current_field];
+  copy_text(field.initial_value, state.texts[state.current_field], field.length);
+  if (state.current_field >= kOpenField && state.current_field <= kCloseField) {
+    return vrn::edit_price_field(&field, state.file.storage_type[0], state.file.display_type[0],
+                                 key);
+  }
+  return vrn::edit_field(&field, key);
+}
+
+void run_day_loop(TickerDataState& state) {
+  for (;;) {
+    if (state.current_field == kDateField) {
+      vrn::blank_cells(kEntryRow, 1, 78);
+      if (state.texts[kDateField][0] != '\0' && state.last_extended == 0) advance_date(state);
+    }
+    uint16_t key = 0;
+    const int16_t extended = edit_current_field(state, &key);
+    state.last_extended = extended;
+    state.last_key = key;
+    if (!(extended == 0 && key == vrn::keys::esc)) take_field_result(state, extended, key);
+    if (!act_on_key(state, extended, key)) return;
+  }
+}
+
+void draw_ticker_screen() {
+  const vrn::WindowColours& w = settings.window_colours;
+  vrn::clear_screen_coloured(settings.screen_colours);
+  vrn::draw_box(0, 18, 0, 79, 3, w.frame_foreground, w.background, w.title_foreground,
+                kTickerScreenTitle);
+  vrn::draw_box(20, 22, 0, 79, 3, w.frame_foreground, w.background, w.title_foreground, "");
+  vrn::draw_divider(2, 0, 79, w.frame_foreground, w.background);
+  vrn::draw_divider(4, 0, 79, w.frame_foreground, w.background);
+  vrn::write_text_at(1, 2, settings.screen_colours, kSymbolLabel);
+  vrn::write_text_at(3, 2, settings.screen_colours, kColumnHeading);
+}
+
+void leave_security(TickerDataState& state) {
+  vrn::close_price_file(&state.file, state.handle, settings.current_date, 0);
+  state.handle = 0;
+  const vrn::ColourPair s = settings.screen_colours;
+  write_cells_at(1, 8, 8, s);
+  write_cells_at(1, 28, 36, s);
+  write_cells_at(kEntryRow, 1, 78, s);
+  blank_list(s);
+  for (int16_t f = kDateField; f < kTickerFieldCount; ++f) state.texts[f][0] = '\0';
+}
+
+}  // namespace
+
+char* date_slot(TickerDataState& state, int16_t slot) {
+  if (slot < 1 || slot >= kDateSlots) slot = 1;
+  return state.slots + slot * kDateSlotBytes;
+}
+
+void write_day_row(int16_t row, DayNumber day, char display_type, const double prices[4],
+                   int32_t volume) {
+  const vrn::ColourPair fc = settings.field_colours;
+  vrn::write_text_at(row, kTickerFields[kDateField].column, fc, vrn::format_date(day));
+  char text[vrn::kPriceTextSize];
+  for (int i = 0; i < 4; ++i) {
+    vrn::write_text_at(row, kTickerFields[kOpenField + i].column, fc,
+                       vrn::price_text(prices[i], display_type, text));
+  }
+  volume_text(volume, text, sizeof text);
+  vrn::write_text_at(row, kTickerFields[kVolumeField].column, fc, text);
+}
+
+int16_t show_days_ending(TickerDataState& state, DayNumber e) {
+  state.rows_in_use = 0;
+  if (e < state.file.first_date) return 0;
+  vrn::PriceRecord record;
+  if (read_day(state, 1, e, &record) != 0) return state.last_file_result;
+  blank_list(settings.screen_colours);
+  int32_t day = e;
+  int16_t result = 0;
+  for (int16_t i = 1; i <= kListRows && day >= state.file.first_date && result == 0; ++i) {
+    state.row_map[i] = i;
+    state.rows_in_use = i;
+    copy_text(date_slot(state, i), vrn::format_date(static_cast<DayNumber>(day)), kDateSlotBytes);
+    write_record_row(static_cast<int16_t>(kListFirstRow + i - 1), static_cast<DayNumber>(day),
+                     state, record);
+    day = previous_trading_day(day);
+    // A day before the first date has no slot in the file: not read.
+    if (day >= state.file.first_date) result = read_day(state, 0, day, &record);
+  }
+  return result;
+}
+
+int16_t show_newer_day(TickerDataState& state) {
+  if (state.rows_in_use == 0) return 0;
+  int32_t t = parse_day(date_slot(state, state.row_map[1]));
+  if (t >= settings.current_date) return 0;
+  t = next_trading_day(t);
+  vrn::PriceRecord record;
+  if (read_day(state, 1, t, &record) != 0) return state.last_file_result;
+  scroll_list(true);
+  write_record_row(kListFirstRow, static_cast<DayNumber>(t), state, record);
+  int16_t slot = 0;
+  if (state.rows_in_use < kListRows) {
+    ++state.rows_in_use;
+    slot = state.rows_in_use;
+  } else {
+    slot = state.row_map[kListRows];
+  }
+  for (int16_t k = state.rows_in_use; k >= 2; --k) state.row_map[k] = state.row_map[k - 1];
+  state.row_map[1] = slot;
+  copy_text(date_slot(state, slot), vrn::format_date(static_cast<DayNumber>(t)), kDateSlotBytes);
+  return 0;
+}
+
+int16_t show_older_day(TickerDataState& state) {
+  if (state.rows_in_use < kListRows) return 0;
+  int32_t t = parse_day(date_slot(state, state.row_map[kListRows]));
+  if (state.file.first_date >= t) return 0;
+  t = previous_trading_day(t);
+  if (t < state.file.first_date) return 0;
+  vrn::PriceRecord record;
+  if (read_day(state, 1, t, &record) != 0) return state.last_file_result;
+  scroll_list(false);
+  write_record_row(kListLastRow, static_cast<DayNumber>(t), state, record);
+  const int16_t slot = state.row_map[1];
+  for (int16_t k = 1; k < kListRows; ++k) state.row_map[k] = state.row_map[k + 1];
+  state.row_map[kListRows] = slot;
+  copy_text(date_slot(state, slot), vrn::format_date(static_cast<DayNumber>(t)), kDateSlotBytes);
+  return 0;
+}
+
+int16_t show_first_days(TickerDataState& state) {
+  state.rows_in_use = 0;
+  blank_list(settings.screen_colours);
+  int32_t day = state.file.first_date;
+  int16_t result = 0;
+  for (int16_t j = 1; j <= kListRows; ++j) {
+    if (day > state.file.last_date) break;
+    vrn::PriceRecord record;
+    result = read_day(state, j == 1 ? 1 : 0, day, &record);
+    if (result != 0) break;
+    scroll_list(true);
+    state.row_map[j] = j;
+    state.rows_in_use = j;
+    copy_text(date_slot(state, j), vrn::format_date(static_cast<DayNumber>(day)), kDateSlotBytes);
+    write_record_row(kListFirstRow, static_cast<DayNumber>(day), state, record);
+    day = next_trading_day(day);
+  }
+  const int16_t n = state.rows_in_use;
+  for (int16_t k = 1; k <= n / 2; ++k) {
+    const int16_t other = static_cast<int16_t>(n + 1 - k);
+    const int16_t slot = state.row_map[k];
+    state.row_map[k] = state.row_map[other];
+    state.row_map[other] = slot;
+  }
+  return result;
+}
+
+void ticker_data_maintenance() {
+  draw_ticker_screen();
+  TickerDataState state;
+  for (int16_t f = 0; f < kTickerFieldCount; ++f) state.fields[f] = kTickerFields[f];
+  vrn::allocate_field_buffers(state.fields, kTickerFieldCount);
+  for (int16_t f = kDateField; f < kTickerFieldCount; ++f) {
+    state.texts[f] = static_cast<char*>(vrn::allocate_cleared(state.fields[f].length, 1, 0));
+  }
+  state.slots = static_cast<char*>(vrn::allocate_cleared(kDateSlots, kDateSlotBytes, 0));
+
+  for (;;) {
+    FieldDef& symbol = state.fields[kSymbolField];
+    symbol.initial_value[0] = '\0';
+    uint16_t key = 0;
+    const int16_t extended = vrn::edit_field(&symbol, &key);
+    if (extended == 0 && key == vrn::keys::esc) break;
+    state.file = vrn::PriceFile{};
+    if (vrn::open_price_file(symbol.value_text, 0, &state.file, &state.handle) != 0) continue;
+
+    vrn::write_text_at(1, 29, settings.field_colours, state.file.name);
+    state.rows_in_use = 0;
+    state.list_row = 1;
+    state.last_extended = 1;
+    state.last_key = 0;
+    state.last_file_result = 0;
+    show_days_ending(state, settings.current_date);
+    state.current_field = kDateField;
+    run_day_loop(state);
+    leave_security(state);
+  }
+
+  vrn::free_field_buffers(state.fields, kTickerFieldCount);
+  for (int16_t f = kDateField; f < kTickerFieldCount; ++f) vrn::release_memory(state.texts[f], 0);
+  vrn::release_memory(state.slots, 0);
+}
+
+}  // namespace vrnmod2
