@@ -8,6 +8,7 @@
 #include "host/dos_files.h"
 #include "shell/parameter_file.h"
 #include "shell/shell_dialogs.h"
+#include "vrnlib/help/help.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/frame/parameter_form.h"
 #include "vrnlib/frame/parameter_record.h"
@@ -140,6 +141,9 @@ bool run_settings_screen() {
     shown_items[row] = shown[row];
   }
   draw_settings_screen(form);
+  // F1 explains each item from the library's own message file.
+  set_help_file_name("VRNLIB.MSG");
+  show_help(0);
 
   bool saved = false;
   int current = 0;
@@ -169,6 +173,7 @@ bool run_settings_screen() {
     else current = field.down_link;
     if (current < 0 || current >= kParameterFormRows) current = 0;
   }
+  show_help(-1);
   free_field_buffers(form, kParameterFormRows);
   return saved;
 }
