@@ -220,6 +220,16 @@ TEST_F(TickerScreen, NyaSkipsTheVolume) {
   EXPECT_EQ(cells(v->row_text(21), 2, 8), "07/06/93");
 }
 
+TEST_F(TickerScreen, CtrlPPrintsTheReportAndTheFieldStays) {
+  const auto waits = date_field_views(run("TEST<Enter><CtrlP><Esc><Esc>"));
+  const std::vector<uint8_t>& p = host::printed_bytes();
+  ASSERT_GE(p.size(), 3u);
+  EXPECT_EQ(std::string(p.begin(), p.begin() + 2), "\x1b@");
+  EXPECT_EQ(p.back(), '\f');
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_EQ(waits[1].screen, waits[0].screen) << "the dialog's area is restored";
+}
+
 TEST_F(TickerScreen, MissingSymbolIsReportedAndAskedAgain) {
   const auto views = run("NONE<Enter><Enter><Esc>");
   ASSERT_EQ(views.size(), 7u);
