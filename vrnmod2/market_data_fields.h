@@ -30,7 +30,7 @@ inline constexpr int16_t kTotalField = 18;
 inline constexpr int16_t kTotalVolumeField = 19;
 inline constexpr int16_t kNewHighsField = 20;
 inline constexpr int16_t kNewLowsField = 21;
-inline constexpr int16_t kDateField = 22;
+inline constexpr int16_t kMarketDateField = 22;
 inline constexpr int16_t kEndOfDayField = 23;
 
 inline constexpr const char kPriceMaximum[] = "999999.99";

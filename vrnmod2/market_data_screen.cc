@@ -319,7 +319,7 @@ void market_data_maintenance() {
 
   for (;;) {
     // Date step.
-    vrn::FieldDef& date_field = form.fields[kDateField];
+    vrn::FieldDef& date_field = form.fields[kMarketDateField];
     set_initial_value(&date_field, offered);
     uint16_t key = 0;
     const int16_t extended = vrn::edit_field(&date_field, &key);
