@@ -6,6 +6,7 @@
 
 #include "host/dos_files.h"
 #include "host/shell_services.h"
+#include "shell/demo_market.h"
 #include "shell/demo_prices.h"
 #include "shell/parameter_file.h"
 #include "vrnlib/frame/field_numbers.h"
@@ -176,6 +177,10 @@ int initialize_package(const InitOptions& options, std::string* message) {
       break;
     }
     if (!create_package_price_files(options.demo, message)) {
+      result = 1;
+      break;
+    }
+    if (!create_package_market_file(options.demo, message)) {
       result = 1;
       break;
     }
