@@ -14,7 +14,7 @@ namespace vrn::shell {
 
 namespace {
 
-constexpr int16_t kTop = 2, kBottom = 14, kLeft = 20, kRight = 59;
+constexpr int16_t kTop = 2, kBottom = 15, kLeft = 20, kRight = 59;
 constexpr int16_t kFirstEntryRow = 4, kEntryColumn = 23, kEntryWidth = 34;
 constexpr char kPrompt[] = "Choose with the arrow keys or the number and press Enter.  Esc quits.";
 

@@ -1,4 +1,4 @@
-// The shell's menu: the seven functions, Settings and Quit in a framed
+// The shell's menu: the seven functions, Settings, Printed Output and Quit in a framed
 // window, the current date below it, a notice line, and the prompt on the
 // message line.  Chosen with the arrow keys and Enter, or with the entry's
 // number; Esc (and Q) choose Quit.
@@ -11,7 +11,7 @@ namespace vrn::shell {
 void draw_menu(int selected, const char* notice);
 
 // Lets the user choose; `selected` is where the bar starts and where it is
-// left.  Returns the chosen entry (0 to 8).
+// left.  Returns the chosen entry (0 to 9).
 int choose_menu_entry(int* selected, const char* notice);
 
 }  // namespace vrn::shell

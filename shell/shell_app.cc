@@ -8,6 +8,7 @@
 #include "shell/launch_exchange.h"
 #include "shell/menu_screen.h"
 #include "shell/settings_screen.h"
+#include "shell/spool_viewer.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_functions.h"
 #include "vrnlib/frame/load_settings.h"
@@ -58,6 +59,10 @@ ShellEnd run_shell(std::string_view reply) {
     if (choice == kMenuQuit) {
       clear_screen();
       return ShellEnd::quit;
+    }
+    if (choice == kMenuPrintedOutput) {
+      run_spool_viewer();
+      continue;
     }
     if (choice == kMenuSettings) {
       if (run_settings_screen()) load_settings();

@@ -1,5 +1,5 @@
 // The functions the shell's menu offers: the seven functions of the three
-// modules with their codes, then Settings and Quit.
+// modules with their codes, then Settings, Printed Output and Quit.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,9 @@ struct ShellFunction {
 
 inline constexpr int kFunctionCount = 7;
 inline constexpr int kMenuSettings = 7;
-inline constexpr int kMenuQuit = 8;
-inline constexpr int kMenuEntries = 9;
+inline constexpr int kMenuPrintedOutput = 8;
+inline constexpr int kMenuQuit = 9;
+inline constexpr int kMenuEntries = 10;
 
 inline constexpr ShellFunction kMenu[kMenuEntries] = {
     {"Master Ticker List", 528, "VRNMOD1"},
@@ -26,6 +27,7 @@ inline constexpr ShellFunction kMenu[kMenuEntries] = {
     {"Ticker Chart Indicators", 384, "VRNMOD9D"},
     {"Market Chart Indicators", 400, "VRNMOD9D"},
     {"Settings", 0, nullptr},
+    {"Printed Output", 0, nullptr},
     {"Quit", 0, nullptr},
 };
 

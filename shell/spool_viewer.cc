@@ -1,0 +1,198 @@
+// The printed output viewer of the shell.
+#include "shell/spool_viewer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/print_spool.h"
+#include "shell/shell_dialogs.h"
+#include "shell/spool_text.h"
+#include "vrnlib/frame/settings.h"
+#include "vrnlib/screen/printer.h"
+#include "vrnlib/screen/video.h"
+#include "vrnlib/screen/windows.h"
+
+namespace vrn::shell {
+
+namespace {
+
+constexpr int16_t kFirstTextRow = 1;
+constexpr int kTextRows = 22;  // rows 1 to 22
+constexpr int16_t kStatusRow = 23;
+// A spool beyond this is shown and saved only up to it.
+constexpr size_t kSpoolLimit = 64u << 20;
+
+struct ViewLine {
+  std::string text;  // code page 437
+  int page = 0;      // 1-based
+  bool page_break = false;
+};
+
+struct Spool {
+  std::string bytes;
+  std::vector<SpoolPage> pages;
+  std::vector<ViewLine> lines;
+};
+
+void load_spool(Spool* s) {
+  host::read_spool(&s->bytes, kSpoolLimit);
+  s->pages = spool_pages(s->bytes);
+  s->lines.clear();
+  for (size_t p = 0; p < s->pages.size(); ++p) {
+    const int page = static_cast<int>(p) + 1;
+    if (p > 0) s->lines.push_back({"", page, true});
+    for (const std::string& line : s->pages[p]) s->lines.push_back({line, page, false});
+  }
+}
+
+void draw_line(int16_t row, const ViewLine& line) {
+  const ColourPair text = settings.screen_colours;
+  set_cursor(row, 0);
+  write_cells(80, ' ', text);
+  if (line.page_break) {
+    char label[32];
+    std::snprintf(label, sizeof label, " page %d ", line.page);
+    const ColourPair rule{settings.window_colours.frame_foreground, settings.screen_colours.background};
+    set_cursor(row, 0);
+    write_cells(80, 196, rule);
+    write_text_at(row, 4, rule, label);
+    return;
+  }
+  char cut[81];
+  std::snprintf(cut, sizeof cut, "%.80s", line.text.c_str());
+  write_text_at(row, 0, text, cut);
+}
+
+void draw_view(const Spool& s, int top) {
+  const WindowColours& w = settings.window_colours;
+  const ColourPair band{w.title_foreground, w.background};
+  set_cursor(0, 0);
+  write_cells(80, ' ', band);
+  write_text_at(0, static_cast<int16_t>((80 - std::strlen(kSpoolViewerTitle)) / 2), band,
+                kSpoolViewerTitle);
+  for (int r = 0; r < kTextRows; ++r) {
+    const auto row = static_cast<int16_t>(kFirstTextRow + r);
+    const size_t at = static_cast<size_t>(top + r);
+    if (at < s.lines.size()) {
+      draw_line(row, s.lines[at]);
+    } else {
+      set_cursor(row, 0);
+      write_cells(80, ' ', settings.screen_colours);
+    }
+  }
+  if (s.lines.empty())
+    write_text_at(11, static_cast<int16_t>((80 - std::strlen(kSpoolEmptyText)) / 2),
+                  settings.screen_colours, kSpoolEmptyText);
+  char status[96];
+  if (s.lines.empty()) {
+    std::snprintf(status, sizeof status, " %s", host::kSpoolFileName);
+  } else {
+    const int page = s.lines[static_cast<size_t>(top)].page;
+    std::snprintf(status, sizeof status, " %s   page %d of %zu   line %d of %zu",
+                  host::kSpoolFileName, page, s.pages.size(), top + 1, s.lines.size());
+  }
+  set_cursor(kStatusRow, 0);
+  write_cells(80, ' ', band);
+  write_text_at(kStatusRow, 0, band, status);
+  show_message_line(kSpoolKeys, settings.input_colours);
+  set_cursor_shape(1, 6, 7);
+}
+
+void report_result(int error, const char* done) {
+  char text[80];
+  if (error == 0) {
+    std::snprintf(text, sizeof text, "%s", done);
+  } else {
+    std::snprintf(text, sizeof text, "That did not work (error %d).", error);
+  }
+  show_notice(kSpoolViewerTitle, text);
+}
+
+void send_to_printer(const Spool& s) {
+  if (s.bytes.empty()) {
+    error_beep();
+    return;
+  }
+  int result = 0;
+  if (spool_has_pcl(s.bytes)) {
+    result = host::print_file_on_host(host::kSpoolFileName, true);
+  } else {
+    const int error = host::write_whole_file(kSpoolTextName, spool_plain_text(s.pages));
+    if (error != 0) {
+      report_result(error, "");
+      return;
+    }
+    result = host::print_file_on_host(kSpoolTextName, false);
+  }
+  if (result == 0) {
+    show_notice(kSpoolViewerTitle, "Sent to the host printer with lp.");
+  } else if (result < 0) {
+    show_notice(kSpoolViewerTitle, "The host print command lp could not be started.");
+  } else {
+    char text[64];
+    std::snprintf(text, sizeof text, "The host print command lp failed (status %d).", result);
+    show_notice(kSpoolViewerTitle, text);
+  }
+}
+
+}  // namespace
+
+void run_spool_viewer() {
+  Spool s;
+  load_spool(&s);
+  int top = 0;
+  for (;;) {
+    const int last_top = std::max(0, static_cast<int>(s.lines.size()) - kTextRows);
+    top = std::clamp(top, 0, last_top);
+    draw_view(s, top);
+    uint16_t code = 0;
+    if (read_key(&code) != 0) {
+      switch (code) {
+        case keys::up: --top; break;
+        case keys::down: ++top; break;
+        case keys::page_up: top -= kTextRows; break;
+        case keys::page_down: top += kTextRows; break;
+        case keys::home: top = 0; break;
+        case keys::end: top = last_top; break;
+        default: break;
+      }
+      continue;
+    }
+    switch (code) {
+      case keys::esc:
+        return;
+      case 'p':
+      case 'P':
+        send_to_printer(s);
+        break;
+      case 't':
+      case 'T':
+        report_result(host::write_whole_file(kSpoolTextName, spool_plain_text(s.pages)),
+                      "Saved as VRNPRINT.TXT in the package directory.");
+        break;
+      case 'f':
+      case 'F':
+        report_result(host::write_whole_file(kSpoolPdfName, spool_pdf(s.pages)),
+                      "Saved as VRNPRINT.PDF in the package directory.");
+        break;
+      case 'c':
+      case 'C':
+        if (ask_question(kSpoolViewerTitle, "All printed output will be removed.",
+                         "Clear it?")) {
+          const int error = host::clear_spool();
+          if (error != 0) report_result(error, "");
+          load_spool(&s);
+          top = 0;
+        }
+        break;
+      default:
+        short_beep();
+        break;
+    }
+  }
+}
+
+}  // namespace vrn::shell
