@@ -22,7 +22,9 @@ void draw_entry(int entry, bool selected) {
   const Settings& s = settings;
   const ColourPair plain{s.window_colours.title_foreground, s.window_colours.background};
   char text[kEntryWidth + 1];
-  std::snprintf(text, sizeof text, " %d  %-*s", entry + 1, kEntryWidth - 4, kMenu[entry].title);
+  // Titles are cut to the entry's width; the menu never draws past its frame.
+  std::snprintf(text, sizeof text, " %c  %-*.*s", static_cast<char>('1' + entry % 9),
+                kEntryWidth - 4, kEntryWidth - 4, kMenu[entry].title);
   // The Quit entry stands one row apart from the others.
   const auto row = static_cast<int16_t>(kFirstEntryRow + entry + (entry == kMenuQuit ? 1 : 0));
   write_text_at(row, kEntryColumn, selected ? s.input_colours : plain, text);

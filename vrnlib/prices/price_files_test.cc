@@ -251,7 +251,9 @@ TEST_F(PriceFileTest, ConsecutiveDaysReadEachBlockOnce) {
   PriceRecord record;
   for (int32_t d = friday + 3; d < friday + 3 + 140; ++d) {
     ASSERT_EQ(read_price_day(d == friday + 3, handle, 'S', 'D', friday, static_cast<DayNumber>(d), &record), 0);
-    if (weekday_of_day(d) < 5) EXPECT_EQ(record.volume, d);
+    if (weekday_of_day(d) < 5) {
+      EXPECT_EQ(record.volume, d);
+    }
   }
   // 100 records, 32 a block: blocks 3 to 6.
   EXPECT_EQ(host::operations_seen(host::FaultKind::read), 4u);
@@ -410,7 +412,9 @@ TEST_F(PriceFileTest, DamagedFilesNeverCrashOrWriteOutsideTheirBlocks) {
       EXPECT_EQ(host::dos_open_handle_count(), 0);
       const Bytes after = file_bytes(package.ticker("BAD.DTA"));
       EXPECT_LE(after.size(), 2300u * 512u);
-      if (bytes.size() < 512) EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<long>(bytes.size())), bytes);
+      if (bytes.size() < 512) {
+        EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<long>(bytes.size())), bytes);
+      }
     }
   }
 }

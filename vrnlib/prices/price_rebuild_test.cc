@@ -49,8 +49,9 @@ class RebuildTest : public ::testing::Test {
     ASSERT_EQ(open_price_file("ACME", 0, &file, &handle), 0);
     // Every weekday has data, the holidays too (Labor Day must not be copied).
     for (int32_t d = first + 3; d <= last; ++d) {
-      if (weekday_of_day(d) < 5)
+      if (weekday_of_day(d) < 5) {
         ASSERT_EQ(write_price_day(&file, 1, handle, static_cast<DayNumber>(d), record_of(d)), 0);
+      }
     }
     ASSERT_EQ(close_price_file(&file, handle, last, 1), 0);
     original = file_bytes(package.ticker("ACME.DTA"));

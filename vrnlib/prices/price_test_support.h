@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -83,8 +84,9 @@ struct TickerBuffers {
     set(11, "EXQ");
   }
   void set(int field, const char* text) {
+    // NUL-padded to the field width, as the record holds it.
     std::memset(storage[field], 0, sizeof storage[field]);
-    std::strncpy(storage[field], text, static_cast<size_t>(kWidths[field]));
+    std::memcpy(storage[field], text, std::min(std::strlen(text), static_cast<size_t>(kWidths[field])));
   }
 };
 
