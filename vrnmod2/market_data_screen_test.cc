@@ -214,16 +214,31 @@ TEST_F(MarketScreenTest, DateStepMovesWeekendsBackAndOffersTheNextTradingDay) {
   EXPECT_EQ(word_at(market, 2), static_cast<uint16_t>(current));
 }
 
-TEST_F(MarketScreenTest, MissingFileEndsWithTheErrorBoxAndChangesNothing) {
-  const int handles = host::dos_open_handle_count();
-  std::filesystem::remove(index_file(vrn::kNyseIndex));
-  const Bytes market = file_bytes(market_file());
-  const Bytes indu = file_bytes(index_file(vrn::kDowJones));
-  run("<Esc>");
-  EXPECT_TRUE(any_screen_has("NYA"));
-  EXPECT_EQ(file_bytes(market_file()), market);
-  EXPECT_EQ(file_bytes(index_file(vrn::kDowJones)), indu);
-  EXPECT_EQ(host::dos_open_handle_count(), handles);
+TEST_F(MarketScreenTest, MissingOrDamagedFileEndsAndChangesNothing) {
+  const struct {
+    const char* name;
+    bool missing_nya;  // else MKTDATA.DAT shorter than its header block
+    bool box;
+  } cases[] = {
+      {"NYA.DTA missing", true, true},
+      {"MKTDATA.DAT of 100 bytes", false, false},  // reported by the result alone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screens.clear();
+    SetUp();
+    if (c.missing_nya) std::filesystem::remove(index_file(vrn::kNyseIndex));
+    else price_test::write_bytes(market_file(), Bytes(100, 0x41));
+    const int handles = host::dos_open_handle_count();
+    const Bytes market = file_bytes(market_file());
+    const Bytes indu = file_bytes(index_file(vrn::kDowJones));
+    run("<Esc>");
+    EXPECT_EQ(any_screen_has("FILE"), c.box);
+    EXPECT_FALSE(any_screen_has("Enter data date"));
+    EXPECT_EQ(file_bytes(market_file()), market);
+    EXPECT_EQ(file_bytes(index_file(vrn::kDowJones)), indu);
+    EXPECT_EQ(host::dos_open_handle_count(), handles);
+  }
 }
 
 }  // namespace
