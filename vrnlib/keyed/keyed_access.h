@@ -5,7 +5,8 @@
 // description.
 //
 // Commands and results:
-//   "O" open (key = base name)      0, or the reported open failure code
+//   "O" open (key = base name)      0, or the reported open failure code;
+//                                    -2 for a base name over 55 characters
 //   "C" close                        0, or 1 when a close failed
 //   "G"/"R" get equal                record number, 0 when not found
 //   "Y" get equal or nearest         record number; 0 and the nearest key
@@ -17,8 +18,9 @@
 //   "Q" add alternate key            record number, 0 when key not in index 0
 //   "Z" remove key, keep record      0, or the failure code of the reopen
 // A slot of 3 or more, "O" on an open slot, any other command on a closed
-// slot, an unknown letter and an empty key (for commands that take one)
-// return 0 and change nothing.  Changes are made durable by closing and
+// slot, an unknown letter, an empty key (for commands that take one), a
+// key number outside 0 to 10 and a record length above 512 return 0 and
+// change nothing.  Changes are made durable by closing and
 // reopening the files before "S", "D", "Q" and "Z" return.
 #pragma once
 
