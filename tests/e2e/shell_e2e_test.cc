@@ -45,7 +45,7 @@ bool back_in_menu_on(TmuxSession& s, int entry, const std::string& title) {
           return text.find(back) != std::string::npos && selected(s, entry);
         }, std::chrono::milliseconds(1500)))
       return true;
-    if (s.screen_text().find("Data Maintenance") == std::string::npos) s.send_key("Escape");
+    if (s.screen_text().find("Current date:") == std::string::npos) s.send_key("Escape");
   }
   return false;
 }
