@@ -221,7 +221,7 @@ TEST_F(MarketScreenTest, MissingOrDamagedFileEndsAndChangesNothing) {
     bool box;
   } cases[] = {
       {"NYA.DTA missing", true, true},
-      {"MKTDATA.DAT of 100 bytes", false, false},  // reported by the result alone
+      {"MKTDATA.DAT of 100 bytes", false, true},  // a damaged header is shown too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -112,7 +112,11 @@ int16_t open_market_data(MarketDataSet* set, int16_t quiet) {
   const int16_t opened = check_open(handle, path, quiet);
   if (opened != 0) return opened;
   uint8_t header[kMarketBlockSize] = {};
-  if (read_page(handle, 1, header) != kMarketBlockSize) {
+  const int32_t got = read_page(handle, 1, header);
+  if (got != kMarketBlockSize) {
+    // A file too short to hold its header is damaged: say so, so the
+    // function does not just vanish.  (A failed read has shown its box.)
+    if (got >= 0) report_file_error(kReportRead, "FILE ACCESS ERROR");
     close_checked(handle);
     return 1;
   }

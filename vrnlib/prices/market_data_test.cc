@@ -243,17 +243,20 @@ TEST_F(MarketDataTest, FailedOpensLeaveNothingOpenAndNothingChanged) {
     void (*damage)(MarketDataTest&);
     int16_t quiet;
     int16_t expected;
+    bool box;  // the error box waited for a key
   } cases[] = {
       {"market file missing, quiet",
-       [](MarketDataTest& t) { std::filesystem::remove(t.market_file()); }, 1, -1},
+       [](MarketDataTest& t) { std::filesystem::remove(t.market_file()); }, 1, -1, false},
       {"market file missing, shown",
-       [](MarketDataTest& t) { std::filesystem::remove(t.market_file()); }, 0, 1},
+       [](MarketDataTest& t) { std::filesystem::remove(t.market_file()); }, 0, 1, true},
       {"market file shorter than its header",
-       [](MarketDataTest& t) { write_bytes(t.market_file(), Bytes(100, 7)); }, 0, 1},
+       [](MarketDataTest& t) { write_bytes(t.market_file(), Bytes(100, 7)); }, 0, 1, true},
+      {"market file empty",
+       [](MarketDataTest& t) { write_bytes(t.market_file(), Bytes()); }, 1, 1, true},
       {"NYA missing, quiet",
-       [](MarketDataTest& t) { std::filesystem::remove(t.index_file(kNyseIndex)); }, 1, -1},
+       [](MarketDataTest& t) { std::filesystem::remove(t.index_file(kNyseIndex)); }, 1, -1, false},
       {"SPX missing, shown",
-       [](MarketDataTest& t) { std::filesystem::remove(t.index_file(kSp500)); }, 0, 1},
+       [](MarketDataTest& t) { std::filesystem::remove(t.index_file(kSp500)); }, 0, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,7 +266,9 @@ TEST_F(MarketDataTest, FailedOpensLeaveNothingOpenAndNothingChanged) {
     for (int i = 0; i < kIndexCount; ++i) before[i] = file_bytes(index_file(i));
     before[3] = file_bytes(market_file());
     MarketDataSet set;
+    const int waits_before = host::exhausted_reads();
     EXPECT_EQ(open_market_data(&set, c.quiet), c.expected);
+    EXPECT_EQ(host::exhausted_reads() > waits_before, c.box);
     EXPECT_EQ(host::dos_open_handle_count(), handles_before);
     EXPECT_EQ(set.market_handle, -1);
     for (int i = 0; i < kIndexCount; ++i) {
