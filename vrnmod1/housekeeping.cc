@@ -1,0 +1,391 @@
+// Data file housekeeping of VRNMOD1: the delete warning, the reduce
+// question and Include New Data Files.
+//
+// Include New Data Files never leaves the user without a list: the old
+// TICLIST pair is renamed to XXQORXX before the new one is built and is
+// either renamed back (restore) or deleted at the end.  Only XXQORXX files
+// this run made are touched; a leftover pair from elsewhere may be the
+// only good copy of a list and stays where it is.
+#include "vrnmod1/housekeeping.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/dos_files.h"
+#include "host/virtual_pc.h"
+#include "vrnlib/dates/dates.h"
+#include "vrnlib/diag/heap.h"
+#include "vrnlib/frame/fatal.h"
+#include "vrnlib/frame/field_numbers.h"
+#include "vrnlib/frame/settings.h"
+#include "vrnlib/keyed/block_io.h"
+#include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/keyed/keyed_access.h"
+#include "vrnlib/prices/price_files.h"
+#include "vrnlib/screen/video.h"
+#include "vrnlib/screen/windows.h"
+#include "vrnmod1/options.h"
+
+namespace vrnmod1 {
+
+using vrn::settings;
+
+namespace {
+
+// --- the delete warning and the reduce question ---
+
+struct DeleteWarning {
+  const char* title;
+  const char* lines[4];  // rows 10, 11, 12 at column 14; row 14 at column 12
+};
+constexpr DeleteWarning kDeleteWarnings[2] = {
+    {" DELETE TICKER DATA FILE ",
+     {"Warning...by pressing the CTRL_BACKSPACE keys you have ",
+      "requested to delete the ticker data file and all       ",
+      "associated option files.                               ",
+      "Are you sure you want to delete the ticker data file?  "}},
+    {" DELETE ACCOUNT LIST FILES ",
+     {"Warning...by pressing the CTRL_BACKSPACE keys you have ",
+      "requested to delete the account file and all associated",
+      "portfolio files.                                       ",
+      "Are you sure you want to delete the account list files?"}},
+};
+
+// A framed box in the dialog frame colours with its inside cleared in the
+// dialog text colours.
+void draw_dialog_box(int16_t top, int16_t left, int16_t bottom, int16_t right, const char* title) {
+  const vrn::ColourPair frame = settings.dialog_frame_colours;
+  const vrn::ColourPair text = settings.dialog_text_colours;
+  vrn::draw_box(top, bottom, left, right, 4, frame.foreground, frame.background, frame.foreground,
+                title);
+  vrn::scroll_window(0, text.foreground, text.background, static_cast<int16_t>(top + 1),
+                     static_cast<int16_t>(left + 1), static_cast<int16_t>(bottom - 1),
+                     static_cast<int16_t>(right - 1), 1);
+}
+
+// --- Include New Data Files ---
+
+constexpr int kTickerFieldCount = 16;
+constexpr int kTickerFieldWidths[kTickerFieldCount + 1] = {0, 8, 35, 1, 1, 1, 2, 6, 1, 1, 8,
+                                                           3, 8, 5, 3, 8, 1};
+constexpr uint16_t kTickerFieldOffsets[] = {0,  0,  8,  43, 44, 45, 46, 48, 54, 55,
+                                            56, 64, 67, 75, 80, 83, 91, 92, 127};
+constexpr uint16_t kTickerRecordLength = 128;
+constexpr int16_t kShownFields = 10;
+// Columns of ticker fields 1 to 10 on a list row (the ticker form's columns).
+constexpr int16_t kTickerColumns[kShownFields + 1] = {0, 1, 10, 48, 50, 52, 54, 58, 66, 68, 70};
+constexpr int16_t kListFirstRow = 3, kListLastRow = 17, kListLeft = 1, kListRight = 78;
+constexpr int16_t kSeparatorColumn = 46;
+constexpr int16_t kNameRow = 21;
+constexpr char kInterruptedName[] = "Master Ticker List";
+// A directory of a DOS disk never held more files than this.
+constexpr size_t kMostDataFiles = 65535;
+constexpr int kPathSize = 80;
+
+struct ListPaths {
+  char base[kPathSize];
+  char data[kPathSize];
+  char index[kPathSize];
+  char kept_data[kPathSize];
+  char kept_index[kPathSize];
+};
+
+bool make_list_paths(ListPaths* p) {
+  const char* dir = settings.ticker_data_path;
+  const int n = std::snprintf(p->base, kPathSize, "%sTICLIST", dir);
+  std::snprintf(p->data, kPathSize, "%sTICLIST.DAT", dir);
+  std::snprintf(p->index, kPathSize, "%sTICLIST.IDX", dir);
+  std::snprintf(p->kept_data, kPathSize, "%sXXQORXX.DAT", dir);
+  const int m = std::snprintf(p->kept_index, kPathSize, "%sXXQORXX.IDX", dir);
+  return n > 0 && m > 0 && m < kPathSize && n < vrn::kMaxKeyLength;
+}
+
+void report_rename_failure(const char* path) {
+  const int error = host::pc().error_number;
+  char title[kPathSize + 24];
+  std::snprintf(title, sizeof title, "FILE RENAME ERROR - %s", path);
+  vrn::report_file_error(error == host::kDosErrorExists ? vrn::kReportExists : vrn::kReportOpen, title);
+  host::pc().error_number = 0;
+}
+
+// What was moved aside, so that exactly that can be put back.
+struct KeptAside {
+  bool data = false;
+  bool index = false;
+  bool whole() const { return data; }
+};
+
+// Moves the old list to XXQORXX.  False (nothing moved, the old list in
+// place) when a file of it cannot be moved.
+bool keep_old_list_aside(const ListPaths& p, KeptAside* kept) {
+  if (!host::dos_exists(p.data)) return true;
+  if (host::dos_rename(p.data, p.kept_data) != 0) {
+    report_rename_failure(p.kept_data);
+    return false;
+  }
+  kept->data = true;
+  if (!host::dos_exists(p.index)) return true;
+  if (host::dos_rename(p.index, p.kept_index) != 0) {
+    report_rename_failure(p.kept_index);
+    // The data file goes back beside its index.
+    if (host::dos_rename(p.kept_data, p.data) == 0) kept->data = false;
+    return false;
+  }
+  kept->index = true;
+  return true;
+}
+
+// Puts the kept-aside list back under TICLIST, replacing what was built.
+void restore_old_list(const ListPaths& p, const KeptAside& kept) {
+  if (kept.data) {
+    if (host::dos_exists(p.data)) vrn::delete_file(p.data);
+    if (host::dos_rename(p.kept_data, p.data) != 0) report_rename_failure(p.data);
+  }
+  if (kept.index || kept.data) {
+    if (host::dos_exists(p.index)) vrn::delete_file(p.index);
+  }
+  if (kept.index && host::dos_rename(p.kept_index, p.index) != 0) report_rename_failure(p.index);
+}
+
+void delete_kept_list(const ListPaths& p, const KeptAside& kept) {
+  if (kept.data) vrn::delete_file(p.kept_data);
+  if (kept.index) vrn::delete_file(p.kept_index);
+}
+
+void draw_ticker_list_screen() {
+  const vrn::WindowColours& w = settings.window_colours;
+  const vrn::ColourPair window{w.frame_foreground, w.background};
+  vrn::clear_screen_coloured(settings.screen_colours);
+  vrn::draw_box(0, 18, 0, 79, 3, w.frame_foreground, w.background, w.title_foreground,
+                " Master Ticker List ");
+  vrn::draw_box(20, 22, 0, 79, 3, w.frame_foreground, w.background, w.title_foreground, "");
+  vrn::draw_divider(2, 0, 79, w.frame_foreground, w.background);
+  vrn::write_text_at(1, 1, settings.screen_colours, "symbol");
+  vrn::write_text_at(1, 10, settings.screen_colours, "name");
+  vrn::write_text_at(1, 48, settings.screen_colours, "t s d mk  urc     o s date");
+  auto put = [&](int16_t row, uint8_t ch) {
+    const char text[2] = {static_cast<char>(ch), '\0'};
+    vrn::write_text_at(row, kSeparatorColumn, window, text);
+  };
+  put(2, 194);
+  for (int16_t row = kListFirstRow; row <= kListLastRow; ++row) put(row, 179);
+  put(18, 207);
+  put(20, 209);
+  put(21, 179);
+  put(22, 207);
+}
+
+void show_ticker_fields(int16_t row, char* const* fields) {
+  for (int16_t f = 1; f <= kShownFields; ++f) {
+    const char* text = fields[f];
+    if (f == vrn::kFieldFirstDataDate) {
+      text = text[0] == '\0' ? "" : vrn::format_date(vrn::day_number_from_digits(text));
+    }
+    vrn::write_text_at(row, kTickerColumns[f], settings.field_colours, text);
+  }
+}
+
+void copy_field(char* const* fields, int f, const char* text) {
+  const size_t n = std::min(std::strlen(text), static_cast<size_t>(kTickerFieldWidths[f]));
+  std::memcpy(fields[f], text, n);
+  fields[f][n] = '\0';
+}
+
+// The ticker record from a ticker data file's header, as the list rebuild
+// makes it.  0, -1 for a file that has gone, or the reported open failure.
+int16_t record_from_header(const char* symbol, char* const* fields) {
+  int16_t handle = 0;
+  vrn::TickerHeader header;
+  const int16_t opened = vrn::open_ticker_file(symbol, 1, &handle, &header);
+  if (opened != 0) return opened;
+  vrn::close_checked(handle);
+  for (int f = 1; f <= vrn::kTickerHeaderFieldCount; ++f) copy_field(fields, f, header.fields[f]);
+  for (int f : {3, 6, 8, 9}) vrn::cut_at_non_capital(fields[f]);
+  if (fields[kTickerOptionsFlagField][0] == 'Y' && fields[kOptionBaseField][0] != '\0' &&
+      check_option_base(fields, false) != kOptionBaseDuplicate) {
+    return 0;
+  }
+  for (int f = kOptionBaseField; f <= kTickerFieldCount; ++f) fields[f][0] = '\0';
+  if (fields[kTickerOptionsFlagField][0] != '\0') copy_field(fields, kTickerOptionsFlagField, "N");
+  return 0;
+}
+
+// The names of the ticker data files, read before any of them is renamed
+// (a rename while the directory is being searched would make the search
+// skip or repeat files).
+std::vector<std::string> find_ticker_data_files() {
+  std::vector<std::string> names;
+  char pattern[kPathSize];
+  std::snprintf(pattern, sizeof pattern, "%s*.DTA", settings.ticker_data_path);
+  host::FindData found;
+  int r = host::dos_find_first(pattern, 0, &found);
+  while (r == 0 && names.size() < kMostDataFiles) {
+    names.push_back(found.name);
+    r = host::dos_find_next(&found);
+  }
+  host::pc().error_number = 0;
+  return names;
+}
+
+bool same_over(const char* a, const char* b, size_t n) { return std::strncmp(a, b, n) == 0; }
+
+// The symbol of a data file name: the part before ".DTA", when it may be a
+// symbol at all.
+bool symbol_of_file_name(const std::string& name, char* symbol) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot > static_cast<size_t>(vrn::kSymbolWidth)) return false;
+  std::snprintf(symbol, static_cast<size_t>(vrn::kSymbolWidth) + 1, "%.*s", static_cast<int>(dot),
+                name.c_str());
+  return vrn::is_file_symbol(symbol);
+}
+
+}  // namespace
+
+int16_t confirm_delete(int16_t list_kind) {
+  const DeleteWarning& w = kDeleteWarnings[list_kind == kAccountListKind ? 1 : 0];
+  vrn::SavedArea saved = vrn::save_area(8, 5, 16, 75);
+  draw_dialog_box(8, 5, 16, 75, w.title);
+  const vrn::ColourPair text = settings.dialog_text_colours;
+  for (int i = 0; i < 3; ++i) vrn::write_text_at(static_cast<int16_t>(10 + i), 14, text, w.lines[i]);
+  vrn::write_text_at(14, 12, text, w.lines[3]);
+  const int16_t answer = vrn::ask_dialog_answer(14, 68, settings.field_colours, true, 0, vrn::keys::enter);
+  vrn::restore_area(&saved);
+  return answer;
+}
+
+int16_t confirm_reduce(vrn::DayNumber new_first, char* const* fields) {
+  vrn::SavedArea saved = vrn::save_area(6, 3, 14, 76);
+  draw_dialog_box(6, 3, 14, 76, " REDUCE TICKER DATA FILE ");
+  const vrn::ColourPair text = settings.dialog_text_colours;
+  char line[96];
+  std::snprintf(line, sizeof line, "Data exists for %s and the first data date has been changed.",
+                fields[vrn::kFieldSymbol]);
+  vrn::write_text_at(8, 8, text, line);
+  vrn::write_text_at(10, 8, text, "Do you want to reduce the size of the ticker data file Y/N?");
+  const int16_t answer = vrn::ask_dialog_answer(10, 68, settings.field_colours, true, 0, vrn::keys::enter);
+  if (answer == 1) vrn::rebuild_price_file(12, 18, 55, new_first, 0, fields);
+  vrn::restore_area(&saved);
+  return answer;
+}
+
+int16_t confirm_interruption(bool kept_aside, const char* name) {
+  vrn::SavedArea saved = vrn::save_area(8, 6, 18, 75);
+  const vrn::ColourPair frame = settings.dialog_frame_colours;
+  const vrn::ColourPair text = settings.dialog_text_colours;
+  vrn::open_window(6, 8, 75, 18, 4, frame.foreground, frame.background, frame.foreground, "");
+  vrn::scroll_window(0, text.foreground, text.background, 9, 7, 17, 74, 1);
+  char line[120];
+  std::snprintf(line, sizeof line, "You have interrupted the creation of the %s. If", name);
+  vrn::write_text_at(11, 8, text, line);
+  std::snprintf(line, sizeof line, "you escape processing at this time your %s will", name);
+  vrn::write_text_at(12, 8, text, line);
+  vrn::write_text_at(13, 8, text, "be incomplete.");
+  const vrn::ColourPair echo{settings.notice_colours.foreground, text.background};
+  int16_t result = kInterruptionGoOn;
+  bool ask_stop = true;
+  if (kept_aside) {
+    vrn::write_text_at(13, 23, text, "Or you have the option of restoring your old");
+    vrn::write_text_at(14, 8, text, name);
+    std::snprintf(line, sizeof line, "Do you want to restore your %s Files Y/N?", name);
+    vrn::write_text_at(15, 10, text, line);
+    if (vrn::ask_dialog_answer(15, 67, echo, false, 0, 0) == 1) {
+      result = kInterruptionRestore;
+      ask_stop = false;
+    }
+  }
+  if (ask_stop) {
+    vrn::write_text_at(16, 20, text, "Do you want to stop processing Y/N?");
+    if (vrn::ask_dialog_answer(16, 56, echo, false, 0, 0) == 1) result = kInterruptionStop;
+  }
+  vrn::restore_area(&saved);
+  return result;
+}
+
+void include_new_data_files() {
+  // 1. The screen and the 16 field buffers.
+  draw_ticker_list_screen();
+  const vrn::WindowColours& w = settings.window_colours;
+  vrn::write_text_at(0, 26, vrn::ColourPair{w.title_foreground, w.background},
+                     " Include New Data Files ");
+  vrn::set_cursor(3, 1);
+  char* fields[kTickerFieldCount + 1] = {};
+  for (int f = 1; f <= kTickerFieldCount; ++f) {
+    fields[f] = static_cast<char*>(vrn::allocate_cleared(static_cast<uint16_t>(kTickerFieldWidths[f] + 1), 1, 1));
+  }
+  const vrn::RecordMap map{fields, kTickerFieldOffsets, vrn::shared_field_numbers,
+                           static_cast<uint16_t>(kTickerFieldCount), kTickerRecordLength};
+
+  ListPaths paths;
+  KeptAside kept;
+  // 2-3. The old list aside, the new one opened.
+  char key[vrn::kKeyBufferSize] = {};
+  bool opened = false;
+  if (make_list_paths(&paths) && keep_old_list_aside(paths, &kept)) {
+    std::memcpy(key, paths.base, std::strlen(paths.base) + 1);  // shorter than a key: checked above
+    opened = vrn::keyed_access(0, 0, 'O', key, map) == 0;
+    // Without a new list the old one goes back as it was.
+    if (!opened && kept.data) restore_old_list(paths, kept);
+  }
+
+  if (opened) {
+    // 4. One record for each ticker data file.
+    bool restore = false;
+    int16_t row = 2;
+    const std::vector<std::string> names = find_ticker_data_files();
+    for (const std::string& name : names) {
+      vrn::blank_cells(kNameRow, 1, 24);
+      vrn::write_text_at(kNameRow, 1, settings.field_colours, name.c_str());
+      char symbol[vrn::kSymbolWidth + 1] = {};
+      int16_t result = -1;
+      if (symbol_of_file_name(name, symbol)) result = record_from_header(symbol, fields);
+      bool stop = result > 0;
+      if (result == 0) {
+        if (++row > kListLastRow) {
+          row = kListLastRow;
+          const vrn::ColourPair c = settings.field_colours;
+          vrn::scroll_window(1, c.foreground, c.background, kListFirstRow, kListLeft, kListLastRow,
+                             kListRight, 0);
+          const char bar[2] = {static_cast<char>(179), '\0'};
+          vrn::write_text_at(kListLastRow, kSeparatorColumn, vrn::ColourPair{w.frame_foreground, w.background}, bar);
+        }
+        // A file renamed on another disk keeps its symbol in the header;
+        // the file takes that name when it is free.
+        const char* header_symbol = fields[vrn::kFieldSymbol];
+        char old_path[vrn::kPricePathSize], new_path[vrn::kPricePathSize];
+        if (!same_over(header_symbol, symbol, std::strlen(symbol)) &&
+            vrn::price_file_name(new_path, header_symbol, 0) == 0 &&
+            vrn::price_file_name(old_path, symbol, 0) == 0) {
+          if (!host::dos_exists(new_path)) host::dos_rename(old_path, new_path);
+          host::pc().error_number = 0;
+        } else if (!vrn::is_file_symbol(header_symbol)) {
+          // A header whose symbol cannot name a file lists the file's own.
+          copy_field(fields, vrn::kFieldSymbol, symbol);
+        }
+        show_ticker_fields(row, fields);
+        std::snprintf(key, sizeof key, "%s", fields[vrn::kFieldSymbol]);
+        vrn::keyed_access(0, 0, 'S', key, map);
+      }
+      if (!stop && vrn::escape_pressed()) {
+        const int16_t answer = confirm_interruption(kept.whole(), kInterruptedName);
+        if (answer != kInterruptionGoOn) stop = true;
+        if (answer == kInterruptionRestore) restore = true;
+      }
+      for (int f = 1; f <= kTickerFieldCount; ++f) std::memset(fields[f], 0, static_cast<size_t>(kTickerFieldWidths[f]) + 1);
+      if (stop) break;
+    }
+
+    // 5. Exactly one list is left under TICLIST.
+    key[0] = '\0';
+    vrn::keyed_access(0, 0, 'C', key, map);
+    if (restore) restore_old_list(paths, kept);
+    else delete_kept_list(paths, kept);
+  }
+
+  // 6.
+  for (int f = 1; f <= kTickerFieldCount; ++f) vrn::release_memory(fields[f], 1);
+}
+
+}  // namespace vrnmod1
