@@ -1,0 +1,271 @@
+// The master ticker list on the headless back end: new tickers with their
+// defaults and data files, the market index rules, the rebuild from a data
+// file, the first data date checks, discarding and storing, deleting and
+// the list window.  Stored records are read back from TICLIST after the
+// integrity checker has passed the pair.
+//
+// The current date and the clock stand on Wednesday 1993-07-07.
+#include "vrnmod1/ticker_list_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "vrnmod1/list_test_support.h"
+
+namespace vrnmod1 {
+namespace {
+
+using testing::day_of;
+using testing::ScreenRun;
+
+std::string day_text(vrn::DayNumber d) { return std::to_string(d); }
+
+class TickerList : public ::testing::Test {
+ protected:
+  void SetUp() override { vrn::fill_shared_field_numbers(); }
+  ScreenRun run(std::string_view script) { return testing::run_function(master_ticker_list, script); }
+  // A listed ticker: symbol, name, type, storage, display, market, urc,
+  // options flag, status, first date.
+  void list(const std::vector<std::vector<std::string>>& rows) {
+    testing::put_records(pkg_.tickers(), rows);
+  }
+  std::vector<std::string> record(const char* symbol) {
+    return testing::get_record(pkg_.tickers(), symbol);
+  }
+  // The symbols on list rows 1 to 15 of a screen.
+  static std::vector<std::string> listed(const std::string& screen) {
+    std::vector<std::string> out;
+    for (int r = 3; r <= 17; ++r) {
+      std::string s = ScreenRun::row(screen, r).substr(1, 8);
+      s.erase(s.find_last_not_of(' ') + 1);
+      if (!s.empty()) out.push_back(s);
+    }
+    return out;
+  }
+  testing::ListPackage pkg_;
+};
+
+const std::vector<std::string> kIndu = {"INDU", "Dow Jones Industrials", "I", "D", "D", "DJ",
+                                       "",     "N",  "A", "4000"};
+
+TEST_F(TickerList, NewTickersTakeDefaultsAndGetDataFiles) {
+  struct Case {
+    const char* symbol;
+    const char* type_keys;  // typed into the type field ("" keeps the default)
+    const char* storage, *display;
+    const char* file;
+  } cases[] = {
+      {"NEW", "", "I", "F", "NEW.DTA"},  // S: the settings' default storage and display
+      {"IDX", "I", "D", "D", "IDX.DTA"},  // I: D, and display as storage
+      {"PRN", "", "I", "F", "PRNXX.DTA"}, // device names get XX before the extension
+  };
+  testing::put_records(pkg_.tickers(), {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    // symbol, name, type, storage, display, market, urc (skipped for I),
+    // options, status, then the date fills the field and ends the form.
+    std::string script = std::string(c.symbol) + "<Enter>Name of " + c.symbol + "<Enter>";
+    script += c.type_keys[0] ? std::string(c.type_keys) : "<Enter>";
+    script += "<Enter><Enter>NY<Enter>";
+    if (std::strcmp(c.type_keys, "I") != 0) script += "<Enter>";
+    script += "<Enter><Enter>060192<Esc>";
+    const ScreenRun r = run(script);
+    const auto rec = record(c.symbol);
+    ASSERT_EQ(rec.size(), 16u);
+    EXPECT_EQ(rec[1], std::string("Name of ") + c.symbol);
+    EXPECT_EQ(rec[3], c.storage);
+    EXPECT_EQ(rec[4], c.display);
+    EXPECT_EQ(rec[7], "N");
+    EXPECT_EQ(rec[8], "A");
+    EXPECT_EQ(rec[9], day_text(day_of(1992, 6, 1)));
+    ASSERT_TRUE(pkg_.exists(pkg_.ticker(c.file)));
+    const auto header = price_test::file_bytes(pkg_.ticker(c.file));
+    ASSERT_GE(header.size(), 512u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.data()), std::strlen(c.symbol)),
+              c.symbol);
+    EXPECT_EQ(header[44], static_cast<uint8_t>(c.storage[0]));
+    EXPECT_TRUE(r.help_pages().empty());
+  }
+  EXPECT_EQ(listed(testing::run_function(master_ticker_list, "<Esc>").last),
+            (std::vector<std::string>{"IDX", "NEW", "PRN"}));
+}
+
+const std::set<int> kTickerColumns = {1, 10, 48, 50, 52, 54, 58, 66, 68, 70};
+
+TEST_F(TickerList, MarketIndexSkipsTypeStorageAndStatusAndIsNotDeleted) {
+  list({kIndu});
+  pkg_.make_ticker_file("INDU", day_of(1993, 6, 1), day_of(1993, 7, 7));
+  // Enter through the form, then Ctrl-Backspace on INDU (help, a key to
+  // close it) and Esc.
+  const ScreenRun r = run("INDU<Enter><Enter><Enter><Enter><Enter><Enter>INDU<CtrlBS><Enter><Esc>");
+  const std::vector<int> fields = r.edit_row_fields({10, 48, 50, 52, 54, 58, 66, 68, 70});
+  // name, display, market, options, date: type, storage, report code and
+  // status passed over.
+  EXPECT_EQ(fields, (std::vector<int>{10, 52, 54, 66, 70}));
+  EXPECT_EQ(r.help_pages(), (std::set<int>{33}));
+  const auto rec = record("INDU");
+  ASSERT_EQ(rec.size(), 16u);
+  EXPECT_EQ(rec[8], "A");
+  EXPECT_EQ(rec[9], day_text(day_of(1993, 6, 1)));
+  EXPECT_TRUE(pkg_.exists(pkg_.ticker("INDU.DTA")));
+}
+
+TEST_F(TickerList, SymbolWithDataFileButNoRecordIsRebuiltFromTheHeader) {
+  pkg_.make_ticker_file("ABC", day_of(1993, 6, 1), day_of(1993, 7, 7));
+  // The header's storage type D cannot be changed (the ticker has data):
+  // name, type, display, market, urc, options, status, date.
+  // A new list first explains itself (help page 1, closed by a key).
+  const ScreenRun r =
+      run("<Enter>ABC<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Esc>");
+  EXPECT_EQ(r.help_pages(), (std::set<int>{1}));
+  EXPECT_EQ(ScreenRun::row(r.screens[5], 21).substr(10, 22), "Example Industries Inc");
+  const auto rec = record("ABC");
+  ASSERT_EQ(rec.size(), 16u);
+  EXPECT_EQ(rec[1], "Example Industries Inc");
+  EXPECT_EQ(rec[2], "S");
+  EXPECT_EQ(rec[3], "D");
+  EXPECT_EQ(rec[5], "NY");
+  EXPECT_EQ(rec[6], "GROWTH");
+  EXPECT_EQ(rec[9], day_text(day_of(1993, 6, 1)));
+  EXPECT_EQ(rec[10], "");  // the base without an option data file goes with the flag N
+}
+
+TEST_F(TickerList, FirstDataDateOnAWeekendOrHolidayMovesToTheNextTradingDay) {
+  struct Case {
+    const char* typed;
+    vrn::DayNumber stored;
+  } cases[] = {
+      {"060692", day_of(1992, 6, 8)},  // Saturday -> Monday
+      {"070392", day_of(1992, 7, 6)},  // Friday 3rd observed for the 4th -> Monday
+      {"060892", day_of(1992, 6, 8)},
+  };
+  list({{"XYZ", "Xyz Corp", "S", "D", "D", "NY", "", "N", "A", ""}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    run(std::string("XYZ<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>") +
+        c.typed + "<Esc>");
+    EXPECT_EQ(record("XYZ")[9], day_text(c.stored));
+    std::filesystem::remove(pkg_.ticker("XYZ.DTA"));
+  }
+}
+
+TEST_F(TickerList, FirstDataDateOfATickerWithData) {
+  list({{"TST", "Test", "S", "D", "D", "NY", "", "N", "A", day_text(day_of(1993, 6, 1))}});
+  pkg_.make_ticker_file("TST", day_of(1993, 6, 1), day_of(1993, 7, 7));
+  // Earlier: help 31 (and 30, within ten months) and the old date stays.
+  // name, type, display, market, urc, options, status; then the date.
+  const std::string to_date = "TST<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
+  ScreenRun r = run(to_date + "052593<Enter><Enter><Enter><Esc>");
+  EXPECT_EQ(r.help_pages(), (std::set<int>{30, 31}));
+  EXPECT_EQ(record("TST")[9], day_text(day_of(1993, 6, 1)));
+  // Later: the reduce question; No keeps the old date and the file.
+  const auto before = price_test::file_bytes(pkg_.ticker("TST.DTA"));
+  r = run(to_date + "061593<Enter>N<Enter><Esc>");
+  EXPECT_TRUE(r.any_screen_has("REDUCE TICKER DATA FILE"));
+  EXPECT_EQ(record("TST")[9], day_text(day_of(1993, 6, 1)));
+  EXPECT_EQ(price_test::file_bytes(pkg_.ticker("TST.DTA")), before);
+  // A date after the current date is edited again.
+  r = run(to_date + "080193<CtrlD>060193<Esc>");
+  EXPECT_EQ(record("TST")[9], day_text(day_of(1993, 6, 1)));
+}
+
+TEST_F(TickerList, OnlyTheEndOfTheFormStores) {
+  struct Case {
+    const char* ending;  // typed after changing the name
+    const char* stored_name;
+  } cases[] = {
+      {"<Esc><Esc>", "Old name"},                                               // Esc discards
+      {"<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><End><Right><Esc>", "Old name"},
+      {"<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Esc>", "New name"},
+      {"<Up><Esc>", "Old name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    list({{"OLD", "Old name", "S", "D", "D", "NY", "", "N", "A", day_text(day_of(1992, 6, 1))}});
+    run(std::string("OLD<Enter>New name") + c.ending);
+    EXPECT_EQ(record("OLD")[1], c.stored_name);
+  }
+}
+
+// Twenty tickers T01..T20 without data files.
+class TickerWindow : public TickerList {
+ protected:
+  void SetUp() override {
+    TickerList::SetUp();
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 20; ++i) {
+      char s[8];
+      std::snprintf(s, sizeof s, "T%02d", i);
+      rows.push_back({s, "Name", "S", "D", "D", "NY", "", "N", "A", day_text(day_of(1992, 6, 1))});
+      symbols_.push_back(s);
+    }
+    list(rows);
+  }
+  std::vector<std::string> symbols(int from, int to) const {
+    return {symbols_.begin() + from - 1, symbols_.begin() + to};
+  }
+  std::vector<std::string> symbols_;
+};
+
+TEST_F(TickerWindow, KeysMoveTheWindow) {
+  struct Case {
+    const char* keys;
+    int first, last;
+  } cases[] = {
+      {"", 1, 15},
+      {"<Down><Down>", 3, 17},
+      {"<CtrlEnd>", 6, 20},
+      {"<CtrlEnd><Up>", 5, 19},
+      {"<PgDn>", 6, 20},
+      {"<CtrlEnd><CtrlHome>", 1, 15},
+      {"<CtrlEnd><PgUp>", 1, 15},
+      {"T18<Enter><Esc>", 18, 20},  // a record out of view: the window starts at it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const ScreenRun r = run(std::string(c.keys) + "<Esc>");
+    EXPECT_EQ(listed(r.screens.back()), symbols(c.first, c.last));
+  }
+}
+
+TEST_F(TickerWindow, DeletingARowRefillsTheWindow) {
+  pkg_.make_ticker_file("T15", day_of(1992, 6, 1), day_of(1992, 6, 1));  // no data
+  // Row 15 deleted: T16 moves up into it, not the deleted ticker.
+  ScreenRun r = run("T15<CtrlBS><Esc>");
+  EXPECT_FALSE(pkg_.exists(pkg_.ticker("T15.DTA")));
+  std::vector<std::string> expected = symbols(1, 14);
+  expected.push_back("T16");
+  EXPECT_EQ(listed(r.last), expected);
+  EXPECT_TRUE(record("T15").empty());
+  // Deleting the only ticker shown fills the window from the end.
+  r = run("<CtrlEnd><Down>T20<CtrlBS><Esc>");
+  auto keys = testing::all_keys(pkg_.tickers());
+  EXPECT_EQ(keys.size(), 18u);
+  // With data, the warning asks first; No keeps it.
+  pkg_.make_ticker_file("T01", day_of(1993, 6, 1), day_of(1993, 7, 7));
+  r = run("T01<CtrlBS>N<Enter><Esc>");
+  EXPECT_TRUE(r.any_screen_has("DELETE TICKER DATA FILE"));
+  EXPECT_FALSE(record("T01").empty());
+  EXPECT_TRUE(pkg_.exists(pkg_.ticker("T01.DTA")));
+}
+
+TEST_F(TickerList, GroupNameIsRefusedAsSymbol) {
+  price_test::write_bytes(pkg_.group("GRP.IDD"), price_test::Bytes(512, 0));
+  testing::put_records(pkg_.tickers(), {});
+  const ScreenRun r = run("GRP<Enter><Enter><Esc>");
+  EXPECT_EQ(r.help_pages(), (std::set<int>{28}));
+  EXPECT_TRUE(testing::all_keys(pkg_.tickers()).empty());
+}
+
+TEST(TickerDates, TenMonthsBackKeepsTheDayOfTheMonth) {
+  testing::ListPackage pkg;
+  EXPECT_EQ(months_before(day_of(1993, 7, 7), 10), day_of(1992, 9, 7));
+  EXPECT_EQ(months_before(day_of(1993, 12, 31), 10), day_of(1993, 3, 3));  // Feb 31st
+  EXPECT_EQ(months_before(day_of(2000, 3, 15), 10), day_of(1999, 5, 15));
+  EXPECT_TRUE(is_market_index_symbol("INDUX"));
+  EXPECT_TRUE(is_market_index_symbol("SPX"));
+  EXPECT_FALSE(is_market_index_symbol("IND"));
+  EXPECT_FALSE(is_market_index_symbol("NY"));
+}
+
+}  // namespace
+}  // namespace vrnmod1
