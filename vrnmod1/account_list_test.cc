@@ -1,0 +1,86 @@
+// The account list on the headless back end: the commission code list
+// read from COMMIS, storing with zeros and a checked commission code,
+// accounts whose schedule has gone, listing of long descriptions, and the
+// deletion of an account with its portfolio files.
+#include "vrnmod1/account_list_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "vrnmod1/list_test_support.h"
+
+namespace vrnmod1 {
+namespace {
+
+using testing::ScreenRun;
+
+class AccountList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vrn::fill_shared_field_numbers();
+    testing::put_records(commis(), {{"ABC00"}, {"ABC01"}, {"XY00"}, {"ZZ01"}});
+  }
+  testing::ListFile commis() const {
+    return {pkg_.dir + "/P/COMMIS", kCommissionFieldOffsets, 11};
+  }
+  ScreenRun run(std::string_view script) { return testing::run_function(account_list, script); }
+  testing::ListPackage pkg_;
+};
+
+TEST_F(AccountList, CommissionCodesAreTheFirstLinesOfSchedules) {
+  load_commission_codes();
+  std::vector<std::string> codes;
+  for (const CommissionCode* c = commission_codes(); c != nullptr; c = c->next)
+    codes.emplace_back(c->code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"ABC", "XY", ""}));  // closed by an empty node
+  EXPECT_TRUE(is_commission_code("ABC"));
+  EXPECT_FALSE(is_commission_code("ABC01"));
+  EXPECT_FALSE(is_commission_code("ZZ"));
+  EXPECT_FALSE(is_commission_code(""));
+  free_commission_codes();
+  EXPECT_EQ(commission_codes(), nullptr);
+}
+
+TEST_F(AccountList, StoredAccountHasZerosAndAKnownCommissionCode) {
+  // ABC01 fills the field and is refused (help 29, closed by a key); then
+  // the field is cleared and ABC typed.
+  const ScreenRun r = run(
+      "A1<Enter>Savings<Enter>Broker Ltd<Enter><Enter><Enter><Enter>ABC01<Enter>"
+      "<CtrlD>ABC<Enter><Enter><Enter><Enter><Esc>");
+  EXPECT_EQ(r.help_pages(), (std::set<int>{29}));
+  const auto rec = testing::get_record(pkg_.accounts(), "A1");
+  EXPECT_EQ(rec, (std::vector<std::string>{"A1", "Savings", "Broker Ltd", "0", "0", "0", "ABC",
+                                           "0", "0", "0"}));
+  EXPECT_EQ(ScreenRun::row(r.last, 3).substr(1, 20), "A1    Savings       ");
+}
+
+TEST_F(AccountList, ListingCutsLongTextsAndDropsAGoneSchedule) {
+  testing::put_records(pkg_.accounts(),
+                       {{"B1", "Twenty-five characters...", "Broker", "5", "6", "7", "GONE", "10",
+                         "5000", "50"},
+                        {"B2", "Short", "Broker", "5", "6", "7", "XY", "10", "5000", "50"}});
+  const ScreenRun r = run("<Esc>");
+  const std::string b1 = ScreenRun::row(r.last, 3), b2 = ScreenRun::row(r.last, 4);
+  EXPECT_EQ(b1.substr(7, 21), "Twenty-five characte ");  // 25 in the file, 20 shown
+  EXPECT_EQ(b1.substr(49, 10), "5   6   7 ");
+  EXPECT_EQ(b1.substr(60, 19), "                   ");  // code, discount, capital, pb emptied
+  EXPECT_EQ(b2.substr(60, 19), "XY    10 5000    50");
+}
+
+TEST_F(AccountList, DeletingAnAccountRemovesItsPortfolioFiles) {
+  testing::put_records(pkg_.accounts(),
+                       {{"A1", "One", "B", "0", "0", "0", "ABC", "0", "0", "0"},
+                        {"A2", "Two", "B", "0", "0", "0", "ABC", "0", "0", "0"}});
+  for (const char* f : {"PFTA1.DAT", "PFTA1.IDX", "PFTA2.DAT"})
+    price_test::write_bytes(pkg_.dir + "/P/" + f, price_test::Bytes(512, 1));
+  // No keeps it; Yes deletes A1 and its files, and A2 stays.
+  const ScreenRun r = run("A1<CtrlBS>N<Enter>A1<CtrlBS>Y<Esc>");
+  EXPECT_TRUE(r.any_screen_has("DELETE ACCOUNT LIST FILES"));
+  EXPECT_FALSE(pkg_.exists(pkg_.dir + "/P/PFTA1.DAT"));
+  EXPECT_FALSE(pkg_.exists(pkg_.dir + "/P/PFTA1.IDX"));
+  EXPECT_TRUE(pkg_.exists(pkg_.dir + "/P/PFTA2.DAT"));
+  EXPECT_EQ(testing::all_keys(pkg_.accounts()), (std::vector<std::string>{"A2"}));
+  EXPECT_EQ(ScreenRun::row(r.last, 3).substr(1, 2), "A2");
+}
+
+}  // namespace
+}  // namespace vrnmod1
