@@ -23,7 +23,9 @@ void draw_entry(int entry, bool selected) {
   const ColourPair plain{s.window_colours.title_foreground, s.window_colours.background};
   char text[kEntryWidth + 1];
   // Titles are cut to the entry's width; the menu never draws past its frame.
-  std::snprintf(text, sizeof text, " %c  %-*.*s", static_cast<char>('1' + entry % 9),
+  // The functions, Settings and Printed Output are chosen by 1 to 9, Quit by Q.
+  const char key = entry == kMenuQuit ? 'Q' : static_cast<char>('1' + entry);
+  std::snprintf(text, sizeof text, " %c  %-*.*s", key,
                 kEntryWidth - 4, kEntryWidth - 4, kMenu[entry].title);
   // The Quit entry stands one row apart from the others.
   const auto row = static_cast<int16_t>(kFirstEntryRow + entry + (entry == kMenuQuit ? 1 : 0));
@@ -69,7 +71,7 @@ int choose_menu_entry(int* selected, const char* notice) {
       return *selected;
     } else if (code == keys::esc || code == 'q' || code == 'Q') {
       return kMenuQuit;
-    } else if (code >= '1' && code < '1' + kMenuEntries) {
+    } else if (code >= '1' && code < '1' + kMenuQuit) {
       next = code - '1';
       draw_entry(*selected, false);
       draw_entry(next, true);

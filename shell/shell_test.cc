@@ -110,6 +110,22 @@ TEST_F(Shell, ChoosingAFunctionStartsItsModuleAndTheReplySelectsIt) {
   EXPECT_EQ(menu.find("not recognised"), std::string::npos);
 }
 
+// Every entry shows the key that chooses it: 1 to 9 for the functions,
+// Settings and Printed Output, Q for Quit (a 1 there would start the
+// Master Ticker List).
+TEST_F(Shell, EachMenuEntryShowsTheKeyThatChoosesIt) {
+  host::push_char(keys::esc);
+  EXPECT_EQ(run_shell(""), ShellEnd::quit);
+  const std::string& menu = testing::screens_at_key_waits().back();
+  EXPECT_NE(row_of(menu, 4).find("1  Master Ticker List"), std::string::npos);
+  EXPECT_NE(row_of(menu, 12).find("9  Printed Output"), std::string::npos);
+  EXPECT_NE(row_of(menu, 14).find("Q  Quit"), std::string::npos);
+
+  host::push_char('q');
+  EXPECT_EQ(run_shell(""), ShellEnd::quit);
+  EXPECT_TRUE(host::exec_calls().empty());
+}
+
 TEST_F(Shell, ReplySelectsTheFunctionOnScreen) {
   host::push_char('7');  // Market Chart Indicators
   run_shell("");
