@@ -54,7 +54,8 @@ bool ask_question(const char* title, const char* text, const char* question) {
   write_text_at(12, static_cast<int16_t>(answer_column + 1), s.field_colours, "o");
   set_cursor(12, answer_column);
   set_cursor_shape(0, 6, 7);
-  const bool yes = ask_yes_no(1) == 1;
+  // Esc answers No: it backs out of every other screen of the shell too.
+  const bool yes = ask_yes_no_or_key(1, 0, keys::esc) == 1;
   write_text_at(12, answer_column,
                 ColourPair{s.notice_colours.foreground, s.dialog_text_colours.background},
                 yes ? "Yes" : "No ");

@@ -9,7 +9,8 @@ namespace vrn::shell {
 void show_notice(const char* title, const char* text);
 
 // Box rows 9 to 14 with the title, `text` on row 11 and `question` on row
-// 12 followed by the answer ("No" until answered).  True for Y.
+// 12 followed by the answer ("No" until answered).  True for Y; N and Esc
+// answer No.
 bool ask_question(const char* title, const char* text, const char* question);
 
 }  // namespace vrn::shell

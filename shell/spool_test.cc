@@ -152,5 +152,18 @@ TEST_F(SpoolFiles, ViewerShowsPagesSavesAndClears) {
   EXPECT_NE(screens.back().find(kSpoolEmptyText), std::string::npos);
 }
 
+// Esc answers the clear question No, as it backs out of everything else in the viewer.
+TEST_F(SpoolFiles, EscAtTheClearQuestionKeepsTheSpool) {
+  put_spool("kept line\r\n\f");
+  for (const uint8_t key : {uint8_t{'c'}, uint8_t{27}, uint8_t{27}}) {
+    host::push_pause();
+    host::push_char(key);
+  }
+  run_spool_viewer();
+  EXPECT_EQ(host::beep_count(), 0);
+  EXPECT_EQ(read_all(host::kSpoolFileName), "kept line\r\n\f");
+  EXPECT_EQ(host::screen_row(11).find("Clear it?"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vrn::shell
