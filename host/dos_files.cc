@@ -304,6 +304,55 @@ int32_t dos_write(int16_t handle, const void* buffer, uint32_t count) {
   return static_cast<int32_t>(done);
 }
 
+int32_t dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count,
+                    bool* positioned) {
+  if (positioned) *positioned = false;
+  int fd = fd_of(handle);
+  if (fd < 0) return fail_with(kDosErrorBadHandle);
+  if (fault_fires(FaultKind::seek)) return fail_with(kDosErrorInvalid);
+  if (offset < 0) return fail_with(kDosErrorInvalid);
+  if (positioned) *positioned = true;
+  if (fault_fires(FaultKind::read)) return fail_with(kDosErrorBadHandle);
+  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t r = ::pread(fd, static_cast<uint8_t*>(buffer) + done, count - done,
+                        static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno();
+    }
+    if (r == 0) break;
+    done += static_cast<uint32_t>(r);
+  }
+  return static_cast<int32_t>(done);
+}
+
+int32_t dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_t count,
+                     bool* positioned) {
+  if (positioned) *positioned = false;
+  int fd = fd_of(handle);
+  if (fd < 0) return fail_with(kDosErrorBadHandle);
+  if (fault_fires(FaultKind::seek)) return fail_with(kDosErrorInvalid);
+  if (offset < 0) return fail_with(kDosErrorInvalid);
+  if (positioned) *positioned = true;
+  if (fault_fires(FaultKind::write_disk_full)) return fail_with(kDosErrorNoSpace);
+  if (fault_fires(FaultKind::write)) return fail_with(kDosErrorBadHandle);
+  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t r = ::pwrite(fd, static_cast<const uint8_t*>(buffer) + done, count - done,
+                         static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno();
+    }
+    if (r == 0) return fail_with(kDosErrorNoSpace);
+    done += static_cast<uint32_t>(r);
+  }
+  return static_cast<int32_t>(done);
+}
+
 int dos_truncate(int16_t handle) {
   int fd = fd_of(handle);
   if (fd < 0) return fail_with(kDosErrorBadHandle);

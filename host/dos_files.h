@@ -49,6 +49,21 @@ int dos_seek(int16_t handle, int32_t offset, SeekFrom from, uint32_t* position);
 int32_t dos_read(int16_t handle, void* buffer, uint32_t count);
 // 40h: writes count bytes; returns the count written or -1 (28 when full).
 int32_t dos_write(int16_t handle, const void* buffer, uint32_t count);
+// 42h then 3Fh in one step: reads up to count bytes at byte `offset` from
+// the start without moving the file pointer.  Fails as the pair would: 9
+// for a bad handle, 22 when positioning fails (a negative offset, an
+// injected seek fault, checked first), then as dos_read (injected read
+// faults included).  Returns the count read (0 at the end) or -1.
+// `positioned`, when given, tells whether the positioning step succeeded,
+// so a caller can tell a seek failure from a read failure.
+int32_t dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count,
+                    bool* positioned = nullptr);
+// 42h then 40h in one step: writes count bytes at byte `offset`, the file
+// pointer left where it was.  Fails as dos_seek, then as dos_write
+// (injected disk-full and write faults included).  Count written or -1;
+// `positioned` as for dos_read_at.
+int32_t dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_t count,
+                     bool* positioned = nullptr);
 // 40h with count 0: truncates (or extends) the file at the current position.
 int dos_truncate(int16_t handle);
 // 41h: 0 or -1.

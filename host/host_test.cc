@@ -89,6 +89,80 @@ TEST_F(HostFiles, InjectedFaultsLeaveTheirErrorNumbers) {
   EXPECT_GE(dos_open("F.DAT", OpenMode::read), 5);
 }
 
+TEST_F(HostFiles, PositionedTransfersLeaveTheFilePointer) {
+  int16_t h = dos_create("P.DAT");
+  ASSERT_GE(h, 5);
+  ASSERT_EQ(dos_write(h, "0123456789", 10), 10);
+  ASSERT_EQ(dos_seek(h, 2, SeekFrom::start, nullptr), 0);
+  bool positioned = false;
+  EXPECT_EQ(dos_write_at(h, 12, "XY", 2, &positioned), 2);  // past the end: a gap
+  EXPECT_TRUE(positioned);
+  char buf[16] = {};
+  EXPECT_EQ(dos_read_at(h, 8, buf, 16), 6);
+  EXPECT_EQ(std::string(buf, 6), std::string("89\0\0XY", 6));
+  EXPECT_EQ(dos_read_at(h, 14, buf, 4), 0);  // at the end
+  uint32_t here = 99;
+  ASSERT_EQ(dos_seek(h, 0, SeekFrom::current, &here), 0);
+  EXPECT_EQ(here, 2u);
+  EXPECT_EQ(dos_read(h, buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), "23");
+}
+
+// Each failure of a positioned transfer reports as the seek and transfer
+// pair would, and tells whether the positioning step went through.
+TEST_F(HostFiles, PositionedTransferFailuresMatchSeekThenTransfer) {
+  int16_t h = dos_create("Q.DAT");
+  ASSERT_GE(h, 5);
+  ASSERT_EQ(dos_write(h, "abcd", 4), 4);
+  struct Case {
+    const char* name;
+    int16_t handle;
+    int32_t offset;
+    FaultKind fault;
+    bool write;
+    int error;
+    bool positioned;
+  };
+  const Case cases[] = {
+      {"bad handle read", 3, 0, FaultKind::count_, false, kDosErrorBadHandle, false},
+      {"bad handle write", 77, 0, FaultKind::count_, true, kDosErrorBadHandle, false},
+      {"negative offset read", h, -512, FaultKind::count_, false, kDosErrorInvalid, false},
+      {"negative offset write", h, -1, FaultKind::count_, true, kDosErrorInvalid, false},
+      {"seek fault read", h, 0, FaultKind::seek, false, kDosErrorInvalid, false},
+      {"seek fault write", h, 0, FaultKind::seek, true, kDosErrorInvalid, false},
+      {"read fault", h, 0, FaultKind::read, false, kDosErrorBadHandle, true},
+      {"write fault", h, 0, FaultKind::write, true, kDosErrorBadHandle, true},
+      {"disk full", h, 0, FaultKind::write_disk_full, true, kDosErrorNoSpace, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_faults();
+    if (c.fault != FaultKind::count_) fail_nth(c.fault, 1);
+    char buf[4] = {'z', 'z', 'z', 'z'};
+    bool positioned = !c.positioned;
+    pc().error_number = 0;
+    int32_t r = c.write ? dos_write_at(c.handle, c.offset, buf, 4, &positioned)
+                        : dos_read_at(c.handle, c.offset, buf, 4, &positioned);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(pc().error_number, c.error);
+    EXPECT_EQ(positioned, c.positioned);
+  }
+  // A seek fault is spent by the positioning step: a read fault set for the
+  // same call stays armed for the next one.
+  clear_faults();
+  fail_nth(FaultKind::seek, 1);
+  fail_nth(FaultKind::read, 1);
+  char buf[4] = {};
+  EXPECT_EQ(dos_read_at(h, 0, buf, 4), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorInvalid);
+  EXPECT_EQ(operations_seen(FaultKind::read), 0u);
+  EXPECT_EQ(dos_read_at(h, 0, buf, 4), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorBadHandle);
+  EXPECT_EQ(dos_read_at(h, 0, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  clear_faults();
+}
+
 TEST_F(HostFiles, NamesResolveIgnoringCase) {
   ASSERT_EQ(::mkdir("tickers", 0777), 0);
   touch("tickers/foo.dta", "lower");

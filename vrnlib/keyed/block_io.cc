@@ -23,11 +23,9 @@ int32_t position_of_block(uint16_t block, uint16_t size) {
   return static_cast<int32_t>(position);  // modulo 2^32
 }
 
-// Positions at the block; on failure shows the seek box where the error
-// number calls for it and returns the error number, else 0.
-int seek_to_block(int16_t handle, uint16_t block, uint16_t size) {
-  if (host::dos_seek(handle, position_of_block(block, size), host::SeekFrom::start, nullptr) == 0)
-    return 0;
+// After a failed positioning step: shows the seek box where the error
+// number calls for it and returns the error number (never 0).
+int report_seek_failure() {
   int error = host::pc().error_number;
   if (error == host::kDosErrorBadHandle || error == host::kDosErrorInvalid)
     report_file_error(kReportSeek, kAccessTitle);
@@ -36,26 +34,31 @@ int seek_to_block(int16_t handle, uint16_t block, uint16_t size) {
 
 }  // namespace
 
+// Each transfer is one positioned read or write; the file pointer is not
+// used by any caller after a block transfer, so it is left where it was.
 int32_t read_block(int16_t handle, uint16_t block, uint16_t size, uint8_t* buffer) {
-  int32_t result;
-  if (seek_to_block(handle, block, size) != 0) {
+  bool positioned = false;
+  int32_t result = host::dos_read_at(handle, position_of_block(block, size), buffer, size, &positioned);
+  if (!positioned) {
+    report_seek_failure();
     result = 0;
-  } else {
-    result = host::dos_read(handle, buffer, size);
-    if (result < 0) {
-      result = -1;
-      if (host::pc().error_number == host::kDosErrorBadHandle)
-        report_file_error(kReportRead, kAccessTitle);
-    }
+  } else if (result < 0) {
+    result = -1;
+    if (host::pc().error_number == host::kDosErrorBadHandle)
+      report_file_error(kReportRead, kAccessTitle);
   }
   host::pc().error_number = 0;
   return result;
 }
 
 int16_t write_block(int16_t handle, uint16_t block, uint16_t size, const uint8_t* buffer) {
-  int error = seek_to_block(handle, block, size);
-  if (error == 0) {
-    int32_t written = host::dos_write(handle, buffer, size);
+  bool positioned = false;
+  int32_t written =
+      host::dos_write_at(handle, position_of_block(block, size), buffer, size, &positioned);
+  int error = 0;
+  if (!positioned) {
+    error = report_seek_failure();
+  } else {
     if (written < 0) {
       error = host::pc().error_number;
       if (error == 0) error = host::kDosErrorBadHandle;
