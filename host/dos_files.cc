@@ -182,6 +182,11 @@ bool glob_match(const char* p, const char* n) {
 std::string host_path(std::string_view dos_path) {
   std::string s = slashed(dos_path);
   if (s.empty()) return s;
+  // The common case: the name exists exactly as given.  Then every
+  // directory on the way exists exactly too, and the walk below would give
+  // back the same text, so one lstat answers it.  Doubled separators are
+  // left to the walk, which drops them.
+  if (s.find("//") == std::string::npos && exists_exactly(s)) return s;
   std::string out;
   size_t pos = 0;
   if (s[0] == '/') {

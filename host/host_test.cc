@@ -182,6 +182,28 @@ TEST_F(HostFiles, NamesResolveIgnoringCase) {
   EXPECT_EQ(dos_find_first("tickers\\*.XYZ", 0, &f), kDosErrorNotFound);
 }
 
+TEST_F(HostFiles, HostPathPrefersExactNamesAndFallsBackIgnoringCase) {
+  ASSERT_EQ(::mkdir("Data", 0777), 0);
+  touch("Data/foo.dta");
+  touch("Data/FOO.DTA");
+  touch("Data/bar.dta");
+  struct Case {
+    const char* dos;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"Data\\FOO.DTA", "Data/FOO.DTA"},     // exact, though a lower-case twin exists
+      {"Data\\foo.dta", "Data/foo.dta"},
+      {"C:DATA\\BAR.DTA", "Data/bar.dta"},    // both components by case
+      {"Data\\\\bar.dta", "Data/bar.dta"},     // a doubled separator is dropped
+      {"data\\..\\Data\\bar.dta", "Data/../Data/bar.dta"},
+      {"DATA\\NEW.DTA", "Data/NEW.DTA"},      // a missing name stays as typed
+      {"NODIR\\x.dta", "NODIR/x.dta"},
+      {"Data\\", "Data/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host_path(c.dos), c.host) << c.dos;
+}
+
 TEST_F(HostFiles, RenameRefusesAnExistingName) {
   touch("A.DAT", "a");
   touch("B.DAT", "b");
