@@ -101,6 +101,41 @@ bool store_index_tickers(std::string* message) {
   return ok;
 }
 
+// The commission list "COMMIS" of a demo package: two schedules (the key
+// is the code and a two-digit line number, line 00 first), so that
+// accounts can be entered at once.  The profit manager keeps the real
+// schedules; the modules read only the keys.
+constexpr uint16_t kCommissionOffsets[14] = {0, 0, 8, 9, 49, 50, 51, 53, 57, 59, 63, 64, 70, 127};
+constexpr uint16_t kCommissionFieldCount = 11;
+constexpr const char* kDemoScheduleKeys[] = {"DISC00", "DISC01", "FULL00"};
+
+bool store_demo_commission_schedules(std::string* message) {
+  std::string base = std::string(settings.profit_manager_data_path) + "COMMIS";
+  char key[kKeyBufferSize] = {};
+  std::strncpy(key, base.c_str(), kMaxKeyLength);
+  char fields[kCommissionFieldCount + 1][64] = {};
+  char* buffers[kCommissionFieldCount + 1];
+  for (int f = 0; f <= kCommissionFieldCount; ++f) buffers[f] = fields[f];
+  fill_shared_field_numbers();
+  const RecordMap map{buffers, kCommissionOffsets, shared_field_numbers, kCommissionFieldCount,
+                      kTickerRecordLength};
+  if (keyed_access(0, 0, 'O', key, map) != 0) {
+    *message = "cannot create the commission list " + base;
+    return false;
+  }
+  bool ok = true;
+  for (const char* schedule : kDemoScheduleKeys) {
+    std::memset(fields, 0, sizeof fields);
+    std::strcpy(fields[1], schedule);
+    std::memset(key, 0, sizeof key);
+    std::strcpy(key, schedule);
+    if (keyed_access(0, 0, 'S', key, map) <= 0) ok = false;
+  }
+  if (keyed_access(0, 0, 'C', key, map) != 0) ok = false;
+  if (!ok) *message = "cannot store the demo commission schedules in " + base;
+  return ok;
+}
+
 int fail(std::string* message, const std::string& text) {
   *message = text;
   return 1;
@@ -181,6 +216,10 @@ int initialize_package(const InitOptions& options, std::string* message) {
       break;
     }
     if (!create_package_market_file(options.demo, message)) {
+      result = 1;
+      break;
+    }
+    if (options.demo && !store_demo_commission_schedules(message)) {
       result = 1;
       break;
     }

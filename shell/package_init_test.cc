@@ -77,6 +77,33 @@ TEST_F(PackageInit, MakesAPackageTheModulesCanRead) {
   EXPECT_EQ(symbols, "INDU:I NYA:I SPX:I ");
 }
 
+// A demo package carries commission schedules, so that its account list
+// accepts a commission code; a plain package leaves them to the profit
+// manager.
+TEST_F(PackageInit, DemoPackageHasCommissionSchedules) {
+  constexpr uint16_t offsets[14] = {0, 0, 8, 9, 49, 50, 51, 53, 57, 59, 63, 64, 70, 127};
+  char fields[12][64] = {};
+  char* buffers[12];
+  for (int f = 0; f < 12; ++f) buffers[f] = fields[f];
+  fill_shared_field_numbers();
+  const RecordMap map{buffers, offsets, shared_field_numbers, 11, 128};
+
+  ASSERT_EQ(initialize_package(options_, &message_), 0) << message_;
+  EXPECT_FALSE(host::dos_exists("pkg/PROFIT/COMMIS.DAT"));
+
+  options_.demo = true;
+  options_.force = true;
+  ASSERT_EQ(initialize_package(options_, &message_), 0) << message_;
+  ASSERT_EQ(::chdir("pkg"), 0);
+  char key[kKeyBufferSize] = "PROFIT\\COMMIS";
+  ASSERT_EQ(keyed_access(0, 0, 'O', key, map), 0);
+  std::string keys;
+  for (int16_t r = keyed_access(0, 0, 'F', key, map); r > 0; r = keyed_access(0, 0, 'N', key, map))
+    keys += std::string(fields[1]) + " ";
+  keyed_access(0, 0, 'C', key, map);
+  EXPECT_EQ(keys, "DISC00 DISC01 FULL00 ");
+}
+
 TEST_F(PackageInit, RefusesAnExistingPackageUnlessForced) {
   ASSERT_EQ(initialize_package(options_, &message_), 0) << message_;
   std::ofstream("pkg/QORPARMS.IDX", std::ios::app) << "user data";
