@@ -224,13 +224,18 @@ int16_t dos_open(std::string_view dos_path, OpenMode mode) {
   std::string path = host_path(dos_path);
   if (path.empty()) return static_cast<int16_t>(fail_with(kDosErrorNotFound));
   int flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
-  if (mode != OpenMode::read && is_read_only(path)) return static_cast<int16_t>(fail_with(kDosErrorAccess));
   int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return static_cast<int16_t>(fail_errno());
+  // One fstat of the open file answers both refusals: a directory, and a
+  // read-only file opened for writing (which root could otherwise write).
+  // Nothing has been written through fd when it is let go again.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return static_cast<int16_t>(fail_with(kDosErrorAccess));
+  if (::fstat(fd, &st) == 0) {
+    bool read_only = S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+    if (S_ISDIR(st.st_mode) || (mode != OpenMode::read && read_only)) {
+      ::close(fd);
+      return static_cast<int16_t>(fail_with(kDosErrorAccess));
+    }
   }
   return store_fd(fd);
 }

@@ -58,8 +58,16 @@ TEST_F(HostFiles, HandlesStartAtFiveAndErrorsHaveDosNumbers) {
   EXPECT_EQ(pc().error_number, kDosErrorAccess);  // even for root
   EXPECT_EQ(dos_create("RO.DAT"), -1);
   EXPECT_EQ(pc().error_number, kDosErrorAccess);
+  EXPECT_EQ(dos_open("RO.DAT", OpenMode::write), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorAccess);
   int16_t r = dos_open("RO.DAT", OpenMode::read);
   EXPECT_GE(r, 5);
+  EXPECT_EQ(dos_open_handle_count(), 1);  // the refused opens hold nothing
+  ASSERT_EQ(::mkdir("SUB", 0777), 0);
+  for (OpenMode mode : {OpenMode::read, OpenMode::read_write}) {
+    EXPECT_EQ(dos_open("SUB", mode), -1);
+    EXPECT_EQ(pc().error_number, kDosErrorAccess);
+  }
 
   EXPECT_EQ(dos_close(3), -1);
   EXPECT_EQ(pc().error_number, kDosErrorBadHandle);
