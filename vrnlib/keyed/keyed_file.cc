@@ -53,6 +53,13 @@ void build_new_header(uint8_t* header) {
   stamp_date(header, kHeaderCreated);
 }
 
+// Zeroes the bytes of a buffer of `size` that a read of `count` bytes (0 or
+// -1 when nothing arrived) did not fill.
+void clear_unread_tail(uint8_t* buffer, int32_t count, int32_t size) {
+  int32_t filled = count < 0 ? 0 : (count > size ? size : count);
+  std::memset(buffer + filled, 0, static_cast<size_t>(size - filled));
+}
+
 // Reads the header; false when it could not be read at all.
 bool read_header(const KeyedFile& file, uint8_t* header) {
   return read_index_page(file, 1, header) >= 0;
@@ -122,9 +129,9 @@ int16_t reopen_data_file(KeyedFile& file) {
 }
 
 int32_t read_index_page(const KeyedFile& file, uint16_t page, uint8_t* buffer) {
-  std::memset(buffer, 0, kPageSize);
-  if (page == 0) return 0;
-  return read_page(file.index_handle, page, buffer);
+  int32_t count = page == 0 ? 0 : read_page(file.index_handle, page, buffer);
+  clear_unread_tail(buffer, count, kPageSize);
+  return count;
 }
 
 int16_t write_index_page(const KeyedFile& file, uint16_t page, const uint8_t* buffer) {
@@ -204,9 +211,10 @@ void free_record(KeyedFile& file, uint16_t record_number, uint16_t record_length
 }
 
 void read_record(const KeyedFile& file, uint16_t record, uint16_t record_length, uint8_t* buffer) {
-  std::memset(buffer, 0, kMaxRecordLength);
-  if (record == 0 || record_length == 0 || record_length > kMaxRecordLength) return;
-  read_block(file.data_handle, record, record_length, buffer);
+  int32_t count = 0;
+  if (record != 0 && record_length != 0 && record_length <= kMaxRecordLength)
+    count = read_block(file.data_handle, record, record_length, buffer);
+  clear_unread_tail(buffer, count, kMaxRecordLength);
 }
 
 int16_t write_record(const KeyedFile& file, uint16_t record, uint16_t record_length,

@@ -66,15 +66,17 @@ PageSearch search_page(const uint8_t* page, const uint8_t* key, int length) {
   PageSearch s;
   int n = page_count(page);
   int lo = 1, hi = n, mid = 0, last = 0;
+  // Keys are compared where they lie; only the last one compared is
+  // copied out, as the nearest key.
   while (lo <= hi) {
     mid = (lo + hi) / 2;
     s.position = mid;
-    s.nearest = page_key(page, mid);
     s.compared = true;
-    last = compare_keys(key, length, s.nearest.bytes, s.nearest.length);
+    last = compare_keys(key, length, key_bytes(page, mid), key_length(page, mid));
     if (last == 0) {
       s.matched = true;
       s.child = page_pointer(page, mid);
+      s.nearest = page_key(page, mid);
       return s;
     }
     if (last < 0)
@@ -83,6 +85,7 @@ PageSearch search_page(const uint8_t* page, const uint8_t* key, int length) {
       lo = mid + 1;
     s.position = lo;
   }
+  if (s.compared) s.nearest = page_key(page, mid);
   if (s.position == 0) s.position = 1;
   s.child = (s.compared && last < 0) ? page_pointer(page, mid - 1) : page_pointer(page, mid);
   return s;
