@@ -264,6 +264,9 @@ void close_spool() {
 
 // Draws the screen, or the too-small message.
 void terminal_flush() {
+  // Printed bytes reach the spool file whenever the program waits for or
+  // polls a key, so a report is on disk before the user can do anything else.
+  if (g.spool) std::fflush(g.spool);
   if (!take_terminal()) return;
   handle_resize();
   if (g.too_small) {
