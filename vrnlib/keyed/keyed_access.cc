@@ -41,10 +41,11 @@ void read_fields(const KeyedFile& file, uint16_t record, const RecordMap& map) {
   copy_fields_out(r.bytes, map);
 }
 
-// The key and record at the slot's current position, after a move.
+// The key and record at the slot's current position, after a move.  The
+// page image has passed page_is_sound since it was last read.
 int16_t take_current(KeyedFile& file, char* key, const RecordMap& map) {
   int p = file.position;
-  if (!page_is_sound(file.page) || p < 1 || p > page_count(file.page)) return 0;
+  if (p < 1 || p > page_count(file.page)) return 0;
   copy_key_out(key, page_key(file.page, p));
   uint16_t record = page_pointer(file.page, p);
   if (record == 0) return 0;
@@ -128,6 +129,7 @@ int16_t command_next(KeyedFile& file, char* key, const RecordMap& map) {
     if (next == 0) return 0;
     read_index_page(file, next, file.page);
     file.position = 1;
+    if (!page_is_sound(file.page)) return 0;
   }
   return take_current(file, key, map);
 }
@@ -141,6 +143,7 @@ int16_t command_previous(KeyedFile& file, char* key, const RecordMap& map) {
     if (previous == 0) return 0;
     read_index_page(file, previous, file.page);
     file.position = static_cast<uint16_t>(page_count(file.page));
+    if (!page_is_sound(file.page)) return 0;
   }
   return take_current(file, key, map);
 }

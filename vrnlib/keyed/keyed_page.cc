@@ -56,9 +56,11 @@ KeyText page_key(const uint8_t* page, int k) {
 
 int compare_keys(const uint8_t* a, int a_length, const uint8_t* b, int b_length) {
   int common = a_length < b_length ? a_length : b_length;
-  // memcmp compares as unsigned bytes.
-  int r = common > 0 ? std::memcmp(a, b, static_cast<size_t>(common)) : 0;
-  if (r != 0) return r < 0 ? -1 : 1;
+  // Keys are short (59 bytes at most) and mostly differ early: a plain
+  // loop over the unsigned bytes beats a library call.
+  for (int i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
   return a_length == b_length ? 0 : (a_length < b_length ? -1 : 1);
 }
 
