@@ -232,6 +232,18 @@ std::vector<std::string> find_ticker_data_files() {
 
 bool same_over(const char* a, const char* b, size_t n) { return std::strncmp(a, b, n) == 0; }
 
+// True when every character of the header's symbol is one a ticker symbol
+// can be typed with (capital letters, digits, "-", "#", "$", "@").  Any
+// other byte means a damaged header, whose symbol must not rename a file.
+bool is_symbol_text(const char* symbol) {
+  if (symbol[0] == '\0') return false;
+  for (const char* c = symbol; *c != '\0'; ++c) {
+    const bool letter_or_digit = (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+    if (!letter_or_digit && std::strchr("-#$@", *c) == nullptr) return false;
+  }
+  return true;
+}
+
 // The symbol of a data file name: the part before ".DTA", when it may be a
 // symbol at all.
 bool symbol_of_file_name(const std::string& name, char* symbol) {
@@ -355,7 +367,11 @@ void include_new_data_files() {
         // the file takes that name when it is free.
         const char* header_symbol = fields[vrn::kFieldSymbol];
         char old_path[vrn::kPricePathSize], new_path[vrn::kPricePathSize];
-        if (!same_over(header_symbol, symbol, std::strlen(symbol)) &&
+        if (!is_symbol_text(header_symbol)) {
+          // A header whose symbol could not have been typed lists the
+          // file's own, and the file keeps its name.
+          copy_field(fields, vrn::kFieldSymbol, symbol);
+        } else if (!same_over(header_symbol, symbol, std::strlen(symbol)) &&
             vrn::price_file_name(new_path, header_symbol, 0) == 0 &&
             vrn::price_file_name(old_path, symbol, 0) == 0) {
           if (!host::dos_exists(new_path)) host::dos_rename(old_path, new_path);

@@ -220,5 +220,26 @@ TEST_F(Housekeeping, DamagedDataFileHeaderNamesNoPath) {
   EXPECT_EQ(new_list(), (std::vector<std::string>{"EVIL"}));
 }
 
+// A header symbol of bytes no ticker symbol is typed with (control and
+// high characters, wildcards, lower case) does not rename the data file:
+// the file keeps its name and is listed under it.
+TEST_F(Housekeeping, DamagedHeaderSymbolRenamesNothing) {
+  const char* damaged[] = {"\x10\xBF\xD0\x9F", "A*B?", "ab", "A B"};
+  for (const char* header : damaged) {
+    SCOPED_TRACE(header);
+    make_data_file("JUNK", "JUNK");
+    Bytes file = file_bytes(pkg.ticker("JUNK.DTA"));
+    std::memset(file.data(), 0, 8);
+    std::memcpy(file.data(), header, std::strlen(header));
+    price_test::write_bytes(pkg.ticker("JUNK.DTA"), file);
+    include_new_data_files();
+    EXPECT_TRUE(pkg.exists(pkg.ticker("JUNK.DTA")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pkg.dir + "/T"),
+                            std::filesystem::directory_iterator{}),
+              3);  // JUNK.DTA and the list pair
+    EXPECT_EQ(new_list(), (std::vector<std::string>{"JUNK"}));
+  }
+}
+
 }  // namespace
 }  // namespace vrnmod1
