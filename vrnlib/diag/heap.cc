@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "host/memory.h"
 #include "host/program.h"
@@ -45,11 +45,68 @@ struct BlockInfo {
   uint32_t serial = 0;
 };
 
+// The live blocks by the caller's pointer: an open-addressing table with
+// linear probing, so entering and removing a block allocates nothing (every
+// page and record buffer of the file engines passes through here).
+struct BlockTable {
+  struct Slot {
+    const void* user = nullptr;  // nullptr: empty; kRemoved: a removed entry
+    BlockInfo info;
+  };
+  static inline const void* const kRemoved = reinterpret_cast<const void*>(uintptr_t{1});
+  std::vector<Slot> slots = std::vector<Slot>(1024);
+  size_t count = 0;  // live entries
+  size_t used = 0;   // live and removed entries
+
+  size_t home_of(const void* user) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(user);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h) & (slots.size() - 1);
+  }
+  Slot* find(const void* user) {
+    for (size_t i = home_of(user), n = 0; n < slots.size(); i = (i + 1) & (slots.size() - 1), ++n) {
+      if (slots[i].user == nullptr) return nullptr;
+      if (slots[i].user == user) return &slots[i];
+    }
+    return nullptr;
+  }
+  void insert(const void* user, BlockInfo info) {
+    if ((used + 1) * 10 > slots.size() * 7) rebuild(count * 2 + 1 > slots.size() / 2 ? slots.size() * 2 : slots.size());
+    size_t i = home_of(user);
+    while (slots[i].user != nullptr && slots[i].user != kRemoved && slots[i].user != user)
+      i = (i + 1) & (slots.size() - 1);
+    if (slots[i].user != user) {
+      if (slots[i].user == nullptr) ++used;
+      ++count;
+    }
+    slots[i] = Slot{user, info};
+  }
+  void remove(Slot* slot) {
+    slot->user = kRemoved;
+    --count;
+  }
+  void rebuild(size_t capacity) {
+    std::vector<Slot> old;
+    old.swap(slots);
+    slots.assign(capacity, Slot{});
+    count = used = 0;
+    for (const Slot& s : old)
+      if (s.user != nullptr && s.user != kRemoved) insert(s.user, s.info);
+  }
+  template <typename F>
+  void for_each(F visit) const {
+    for (const Slot& s : slots)
+      if (s.user != nullptr && s.user != kRemoved) visit(s.user, s.info);
+  }
+};
+
 struct Registry {
   uint32_t guard = kRegistryGuard;
-  uint32_t live = 0;  // must equal blocks.size()
+  uint32_t live = 0;  // must equal blocks.count
   bool bad_pointer_seen = false;
-  std::unordered_map<const void*, BlockInfo> blocks;  // by the caller's pointer
+  BlockTable blocks;
 };
 
 HeapCounters g_counters;
@@ -101,8 +158,8 @@ void* take_block(uint32_t size) {
   write_header(raw, size, serial);
   void* user = raw + kHeaderBytes;
   Registry& r = registry();
-  r.blocks[user] = BlockInfo{size, serial};
-  r.live = static_cast<uint32_t>(r.blocks.size());
+  r.blocks.insert(user, BlockInfo{size, serial});
+  r.live = static_cast<uint32_t>(r.blocks.count);
   return user;
 }
 
@@ -140,13 +197,13 @@ int16_t release_memory(void* block, int16_t check) {
   g_counters.frees = static_cast<int32_t>(static_cast<uint32_t>(g_counters.frees) + 1u);
   if (block != nullptr) {
     Registry& r = registry();
-    auto it = r.blocks.find(block);
-    if (it == r.blocks.end()) {
+    BlockTable::Slot* slot = r.blocks.find(block);
+    if (slot == nullptr) {
       r.bad_pointer_seen = true;  // never handed out, or given back twice
     } else {
-      const uint32_t size = it->second.size;
-      r.blocks.erase(it);
-      r.live = static_cast<uint32_t>(r.blocks.size());
+      const uint32_t size = slot->info.size;
+      r.blocks.remove(slot);
+      r.live = static_cast<uint32_t>(r.blocks.count);
       uint8_t* raw = header_of(block);
       std::memset(raw, 0, 8);  // a stale pointer to it no longer looks live
       if (size > g_largest_released) g_largest_released = size;
@@ -161,13 +218,13 @@ void check_heap() {
   Registry& r = registry();
   update_largest(&g_counters.largest_free_block, g_largest_released);
   if (r.bad_pointer_seen) stop_with("BAD POINTER FOUND IN HEAP\n");
-  if (r.guard != kRegistryGuard || r.live != r.blocks.size())
+  if (r.guard != kRegistryGuard || r.live != r.blocks.count)
     stop_with("HEAP HEADER WAS FOUND TO BE INVALID\n");
   uint64_t total = 0;
-  for (const auto& [user, info] : r.blocks) {
+  r.blocks.for_each([&](const void* user, const BlockInfo& info) {
     if (!block_is_sound(user, info)) stop_with("HEAP WAS FOUND TO BE DAMAGED\n");
     total += kHeaderBytes + info.size + kTrailerBytes;
-  }
+  });
   update_largest(&g_counters.largest_heap, total);
 }
 
@@ -183,7 +240,8 @@ void for_each_live_block(void (*visit)(const void* block, uint32_t size, uint32_
                                        void* context),
                          void* context) {
   if (visit == nullptr) return;
-  for (const auto& [user, info] : registry().blocks) visit(user, info.size, info.serial, context);
+  registry().blocks.for_each(
+      [&](const void* user, const BlockInfo& info) { visit(user, info.size, info.serial, context); });
 }
 
 }  // namespace vrn
