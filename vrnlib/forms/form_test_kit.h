@@ -156,11 +156,11 @@ inline std::string field_cells(int16_t row, int16_t column, uint16_t length) {
 // and reports the result; beeps are counted from the start of the run.
 // A run that ends the script without an ending key ends on the Esc that
 // the headless keyboard gives when it has no more keys.
-inline FieldRun run_field(const FieldSpec& spec, std::string_view script,
+inline FieldRun run_field(const FieldSpec& wanted, std::string_view script,
                           double numeric_before = -999.0) {
-  FieldDef f = field_def_of(spec);
+  FieldDef f = field_def_of(wanted);
   allocate_field_buffers(&f, 1);
-  std::strncpy(f.initial_value, spec.initial, spec.length > 0 ? spec.length - 1 : 0);
+  std::strncpy(f.initial_value, wanted.initial, wanted.length > 0 ? wanted.length - 1 : 0);
   f.numeric_value = numeric_before;
   push_keys(script);
   const int beeps_before = host::beep_count(500);
