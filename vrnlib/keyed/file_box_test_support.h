@@ -6,11 +6,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,14 +17,15 @@
 #include "host/faults.h"
 #include "host/headless.h"
 #include "host/virtual_pc.h"
+#include "tests/support/scratch_package.h"
 
 namespace vrn::testing {
 
-// Video memory of the text page, character and attribute bytes.
-inline std::vector<uint8_t> video_snapshot() {
-  const uint8_t* page = host::page_base(host::pc().active_page);
-  return std::vector<uint8_t>(page, page + host::kScreenRows * host::kScreenColumns * 2);
-}
+using test_support::capture_screen_at_key_waits;
+using test_support::key_wait_capture;
+using test_support::KeyWaitCapture;
+using test_support::video_snapshot;
+using test_support::wrapped_backend;
 
 // Every cell different from its neighbours, so a cell left unrestored or
 // restored from the wrong place shows.
@@ -36,37 +35,6 @@ inline void fill_screen_with_pattern() {
     page[2 * i] = static_cast<uint8_t>('!' + i % 90);
     page[2 * i + 1] = static_cast<uint8_t>(1 + (i * 7) % 254);
   }
-}
-
-// What the screen showed each time a key was waited for.
-struct KeyWaitCapture {
-  std::vector<std::string> screens;        // host::screen_text()
-  std::vector<std::vector<uint8_t>> cells;  // video_snapshot()
-};
-
-inline KeyWaitCapture& key_wait_capture() {
-  static KeyWaitCapture capture;
-  return capture;
-}
-inline host::Backend& wrapped_backend() {
-  static host::Backend b;
-  return b;
-}
-
-// Wraps the current (headless) back end so each blocking key fetch first
-// records the screen.
-inline void capture_screen_at_key_waits() {
-  key_wait_capture() = {};
-  wrapped_backend() = host::backend();
-  host::Backend b = host::backend();
-  b.fetch_key = [](bool wait) -> std::optional<uint16_t> {
-    if (wait) {
-      key_wait_capture().screens.push_back(host::screen_text());
-      key_wait_capture().cells.push_back(video_snapshot());
-    }
-    return wrapped_backend().fetch_key(wait);
-  };
-  host::set_backend(b);
 }
 
 // Row r (0-24) of a captured screen text.
@@ -81,20 +49,14 @@ class FileBoxTest : public ::testing::Test {
   void SetUp() override {
     host::start_headless();
     capture_screen_at_key_waits();
-    char pattern[] = "/tmp/vrn_fileio_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = ::get_current_dir_name();
-    ASSERT_EQ(::chdir(directory_.c_str()), 0);
+    ASSERT_TRUE(scratch_.enter("/tmp/vrn_fileio_XXXXXX"));
+    directory_ = scratch_.path();
   }
   void TearDown() override {
     host::clear_faults();
     host::dos_close_all();
     host::set_backend(wrapped_backend());
-    (void)::chdir(previous_);
-    std::free(previous_);
-    std::string command = "chmod -R u+w " + directory_ + " && rm -rf " + directory_;
-    (void)std::system(command.c_str());
+    scratch_.leave();
   }
   // The screen at the one key wait of the one box shown.
   const std::string& shown_box() {
@@ -104,8 +66,8 @@ class FileBoxTest : public ::testing::Test {
   }
   int boxes_shown() const { return static_cast<int>(key_wait_capture().screens.size()); }
 
+  test_support::ScratchDirectory scratch_;
   std::string directory_;
-  char* previous_ = nullptr;
 };
 
 }  // namespace vrn::testing
