@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/headless.h"
+#include "tests/support/scratch_package.h"
 #include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/keyed/keyed_check.h"
@@ -23,7 +24,7 @@
 
 namespace keyed_test {
 
-using Bytes = std::vector<uint8_t>;
+using vrn::test_support::Bytes;
 
 // Record layout: field 1 = bytes 0-59 (the key), field 2 = bytes 60-127.
 inline constexpr uint16_t kLength = 128;
@@ -31,23 +32,17 @@ inline const uint16_t kOffsets[] = {0, 0, 60, 128};
 inline const uint16_t kNumbers[] = {0, 1, 2};
 
 struct Scratch {
+  vrn::test_support::ScratchDirectory scratch;
   std::string dir;
   Scratch() {
-    char pattern[] = "/tmp/keyedXXXXXX";
-    dir = mkdtemp(pattern);
+    EXPECT_TRUE(scratch.make("/tmp/keyedXXXXXX"));
+    dir = scratch.path();
   }
-  ~Scratch() { std::filesystem::remove_all(dir); }
   std::string base(const char* name = "PAIR") const { return dir + "/" + name; }
 };
 
-inline Bytes file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-inline void write_bytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using vrn::test_support::file_bytes;
+using vrn::test_support::write_bytes;
 
 // One slot used through keyed_access with the two-field layout.
 struct Pair {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/headless.h"
+#include "tests/support/scratch_package.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/settings.h"
@@ -24,29 +25,20 @@
 
 namespace price_test {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-inline void write_bytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using vrn::test_support::Bytes;
+using vrn::test_support::file_bytes;
+using vrn::test_support::write_bytes;
 
 // A scratch directory that is also the current directory (holiday.idx
 // lands there), with T/ for ticker and G/ for group data files.
 struct ScratchPackage {
+  vrn::test_support::ScratchDirectory scratch;
   std::string dir;
-  std::string previous;
   ScratchPackage() {
-    char pattern[] = "/tmp/vrnpXXXXXX";
-    dir = mkdtemp(pattern);
+    EXPECT_TRUE(scratch.enter("/tmp/vrnpXXXXXX"));
+    dir = scratch.path();
     std::filesystem::create_directory(dir + "/T");
     std::filesystem::create_directory(dir + "/G");
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
     host::start_headless();
     vrn::settings = vrn::Settings{};
     std::snprintf(vrn::settings.ticker_data_path, 32, "%s/T/", dir.c_str());
@@ -54,10 +46,6 @@ struct ScratchPackage {
     std::strcpy(vrn::settings.date_order, "MDY/");
     vrn::settings.dialog_text_colours = {15, 1};
     vrn::reset_holiday_calendar();
-  }
-  ~ScratchPackage() {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
   std::string ticker(const std::string& name) const { return dir + "/T/" + name; }
   std::string group(const std::string& name) const { return dir + "/G/" + name; }
