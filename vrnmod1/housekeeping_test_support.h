@@ -16,6 +16,7 @@
 #include "host/dos_files.h"
 #include "host/faults.h"
 #include "host/headless.h"
+#include "tests/support/scratch_package.h"
 #include "vrnlib/forms/form_test_kit.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/settings.h"
@@ -39,12 +40,8 @@ struct Package : price_test::ScratchPackage {
     std::snprintf(vrn::settings.option_data_path, 32, "%s/O/", dir.c_str());
     std::snprintf(vrn::settings.profit_manager_data_path, 32, "%s/P/", dir.c_str());
     vrn::settings.current_date = price_test::day_of(1993, 6, 15);
-    vrn::settings.screen_colours = {7, 0};
-    vrn::settings.field_colours = {15, 1};
-    vrn::settings.input_colours = {0, 7};
-    vrn::settings.window_colours = {14, 1, 15};
-    vrn::settings.notice_colours = {14, 4};
-    vrn::settings.dialog_frame_colours = {15, 4};
+    vrn::test_support::set_screen_colour_roles();
+    vrn::test_support::set_box_colour_roles();
     vrn::settings.dialog_text_colours = {15, 1};
     std::strcpy(vrn::settings.printer_type, "OTH");
     vrn::fill_shared_field_numbers();
@@ -55,27 +52,7 @@ struct Package : price_test::ScratchPackage {
   bool exists(const std::string& path) const { return std::filesystem::exists(path); }
 };
 
-// Queues typed text and <Name> keys, each behind its own pause, so that
-// every key arrives when the program waits for one.
-inline void type_keys(std::string_view script) {
-  size_t i = 0;
-  while (i < script.size()) {
-    host::push_pause();
-    if (script[i] == '<') {
-      const size_t close = script.find('>', i);
-      const std::string_view name = script.substr(i + 1, close - i - 1);
-      for (const vrn::form_test::NamedKey& k : vrn::form_test::kNamedKeys) {
-        if (name != k.name) continue;
-        if (k.extended) host::push_extended(static_cast<uint8_t>(k.code));
-        else host::push_char(static_cast<uint8_t>(k.code));
-      }
-      i = close + 1;
-      continue;
-    }
-    host::push_char(static_cast<uint8_t>(script[i]));
-    ++i;
-  }
-}
+using vrn::test_support::type_keys;
 
 // Field buffers 1 to n of a record, each 40 bytes (wider than any field).
 struct Buffers {

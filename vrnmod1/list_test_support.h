@@ -21,6 +21,7 @@
 #include "host/dos_files.h"
 #include "host/headless.h"
 #include "host/virtual_pc.h"
+#include "tests/support/scratch_package.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/forms/form_test_kit.h"
 #include "vrnlib/frame/field_numbers.h"
@@ -114,12 +115,8 @@ struct ListPackage : price_test::ScratchPackage {
     std::snprintf(settings.option_data_path, 32, "%s/O/", dir.c_str());
     std::snprintf(settings.profit_manager_data_path, 32, "%s/P/", dir.c_str());
     settings.current_date = day_of(1993, 7, 7);
-    settings.screen_colours = {7, 0};
-    settings.field_colours = {15, 1};
-    settings.input_colours = {0, 7};
-    settings.window_colours = {14, 1, 15};
-    settings.notice_colours = {14, 4};
-    settings.dialog_frame_colours = {15, 4};
+    vrn::test_support::set_screen_colour_roles();
+    vrn::test_support::set_box_colour_roles();
     std::strcpy(settings.default_storage_type, "I");
     std::strcpy(settings.default_display_type, "F");
     std::strcpy(settings.printer_type, "OTH");
@@ -170,33 +167,7 @@ struct ListPackage : price_test::ScratchPackage {
   bool exists(const std::string& path) const { return std::filesystem::exists(path); }
 };
 
-// Queues a key script (typed text and <Name> keys of the form test kit),
-// each key behind its own pause so it arrives when the program waits.
-inline void type_keys(std::string_view script) {
-  size_t i = 0;
-  while (i < script.size()) {
-    host::push_pause();
-    if (script[i] == '<') {
-      const size_t close = script.find('>', i);
-      if (close != std::string_view::npos) {
-        const std::string_view name = script.substr(i + 1, close - i - 1);
-        bool found = false;
-        for (const vrn::form_test::NamedKey& k : vrn::form_test::kNamedKeys) {
-          if (name != k.name) continue;
-          if (k.extended) host::push_extended(static_cast<uint8_t>(k.code));
-          else host::push_char(static_cast<uint8_t>(k.code));
-          found = true;
-        }
-        if (found) {
-          i = close + 1;
-          continue;
-        }
-      }
-    }
-    host::push_char(static_cast<uint8_t>(script[i]));
-    ++i;
-  }
-}
+using vrn::test_support::type_keys;
 
 // The screen at every key wait.
 struct ScreenRun {
@@ -235,13 +206,14 @@ struct ScreenRun {
 inline ScreenRun run_function(void (*function)(), std::string_view script) {
   type_keys(script);
   ScreenRun run;
-  host::set_key_wait_hook([&run] {
-    run.screens.push_back(host::screen_text());
-    const host::VirtualPc& pc = host::pc();
-    run.cursors.emplace_back(pc.cursor[pc.active_page].row, pc.cursor[pc.active_page].column);
-  });
-  function();
-  host::set_key_wait_hook(nullptr);
+  {
+    const vrn::test_support::WaitRecorder recorder;
+    function();
+    for (const vrn::test_support::WaitView& view : recorder.views()) {
+      run.screens.push_back(view.screen);
+      run.cursors.emplace_back(view.row, view.column);
+    }
+  }
   run.last = host::screen_text();
   EXPECT_EQ(host::keys_left(), 0u) << "keys left over";
   EXPECT_EQ(host::exhausted_reads(), 0) << "the function waited for more keys";

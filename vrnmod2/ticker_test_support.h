@@ -17,6 +17,7 @@
 
 #include "host/headless.h"
 #include "host/virtual_pc.h"
+#include "tests/support/scratch_package.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/forms/form_test_kit.h"
@@ -86,68 +87,15 @@ struct TickerPackage : price_test::ScratchPackage {
   void set_up_settings(vrn::DayNumber current) {
     using vrn::settings;
     settings.current_date = current;
-    settings.screen_colours = {7, 0};
-    settings.field_colours = {15, 1};
-    settings.input_colours = {0, 7};
-    settings.window_colours = {14, 1, 15};
-    settings.notice_colours = {14, 4};
-    settings.dialog_frame_colours = {15, 4};
+    vrn::test_support::set_screen_colour_roles();
+    vrn::test_support::set_box_colour_roles();
     std::strcpy(settings.printer_type, "OTH");
   }
 };
 
-// Queues a key script (typed text and <Name> keys of the form test kit),
-// each key behind its own pause so it arrives when the program waits.
-inline void type_keys(std::string_view script) {
-  size_t i = 0;
-  while (i < script.size()) {
-    host::push_pause();
-    if (script[i] == '<') {
-      const size_t close = script.find('>', i);
-      if (close != std::string_view::npos) {
-        const std::string_view name = script.substr(i + 1, close - i - 1);
-        bool found = false;
-        for (const vrn::form_test::NamedKey& k : vrn::form_test::kNamedKeys) {
-          if (name != k.name) continue;
-          if (k.extended) host::push_extended(static_cast<uint8_t>(k.code));
-          else host::push_char(static_cast<uint8_t>(k.code));
-          found = true;
-        }
-        if (found) {
-          i = close + 1;
-          continue;
-        }
-      }
-    }
-    host::push_char(static_cast<uint8_t>(script[i]));
-    ++i;
-  }
-}
-
-// The screen at every key wait: the rows, the cursor and row 24.
-struct WaitView {
-  std::string screen;
-  int row = 0;
-  int column = 0;
-  std::string row_text(int r) const { return screen.substr(static_cast<size_t>(r) * 81, 80); }
-};
-class WaitRecorder {
- public:
-  WaitRecorder() {
-    host::set_key_wait_hook([this] {
-      const host::VirtualPc& pc = host::pc();
-      views_.push_back(WaitView{host::screen_text(), pc.cursor[pc.active_page].row,
-                                pc.cursor[pc.active_page].column});
-    });
-  }
-  ~WaitRecorder() { host::set_key_wait_hook(nullptr); }
-  WaitRecorder(const WaitRecorder&) = delete;
-  WaitRecorder& operator=(const WaitRecorder&) = delete;
-  const std::vector<WaitView>& views() const { return views_; }
-
- private:
-  std::vector<WaitView> views_;
-};
+using vrn::test_support::type_keys;
+using vrn::test_support::WaitRecorder;
+using vrn::test_support::WaitView;
 
 inline std::string cells(const std::string& row, int column, int count) {
   return row.substr(static_cast<size_t>(column), static_cast<size_t>(count));

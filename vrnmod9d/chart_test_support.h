@@ -21,6 +21,7 @@
 #include "host/faults.h"
 #include "host/headless.h"
 #include "host/virtual_pc.h"
+#include "tests/support/scratch_package.h"
 #include "vrnlib/forms/form_test_kit.h"
 #include "vrnlib/frame/settings.h"
 
@@ -42,29 +43,20 @@ class ChartTest : public ::testing::Test {
   void SetUp() override {
     host::start_headless();
     host::clear_faults();
-    char pattern[] = "/tmp/vrn_chart_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = ::get_current_dir_name();
-    ASSERT_EQ(::chdir(directory_.c_str()), 0);
+    ASSERT_TRUE(scratch_.enter("/tmp/vrn_chart_XXXXXX"));
     ASSERT_EQ(::mkdir("TICKERS", 0755), 0);
     ASSERT_EQ(::mkdir("MARKET", 0755), 0);
     vrn::settings = vrn::Settings{};
     std::strcpy(vrn::settings.ticker_data_path, "TICKERS\\");
     std::strcpy(vrn::settings.market_data_path, "MARKET\\");
-    vrn::settings.screen_colours = {7, 0};
-    vrn::settings.field_colours = {15, 1};
-    vrn::settings.input_colours = {0, 7};
-    vrn::settings.window_colours = {14, 1, 15};
+    vrn::test_support::set_screen_colour_roles();
     std::strcpy(vrn::settings.date_order, "MDY/");
   }
   void TearDown() override {
     host::set_key_wait_hook(nullptr);
     host::clear_faults();
     host::dos_close_all();
-    (void)::chdir(previous_);
-    std::free(previous_);
-    (void)std::system(("chmod -R u+w " + directory_ + " && rm -rf " + directory_).c_str());
+    scratch_.leave();
   }
 
   // Host path of a choice file: "TICKERS/DTICKER.CTR" and the like.
@@ -90,67 +82,12 @@ class ChartTest : public ::testing::Test {
   }
 
  private:
-  std::string directory_;
-  char* previous_ = nullptr;
+  vrn::test_support::ScratchDirectory scratch_;
 };
 
-// Queues a key script (typed text with <Name> keys as in the form test
-// kit), each key behind its own pause so it arrives only when the program
-// waits for it.
-inline void type_keys(std::string_view script) {
-  size_t i = 0;
-  while (i < script.size()) {
-    host::push_pause();
-    if (script[i] == '<') {
-      const size_t close = script.find('>', i);
-      if (close != std::string_view::npos) {
-        const std::string_view name = script.substr(i + 1, close - i - 1);
-        bool found = false;
-        for (const vrn::form_test::NamedKey& k : vrn::form_test::kNamedKeys) {
-          if (name != k.name) continue;
-          if (k.extended) {
-            host::push_extended(static_cast<uint8_t>(k.code));
-          } else {
-            host::push_char(static_cast<uint8_t>(k.code));
-          }
-          found = true;
-        }
-        if (found) {
-          i = close + 1;
-          continue;
-        }
-      }
-    }
-    host::push_char(static_cast<uint8_t>(script[i]));
-    ++i;
-  }
-}
-
-// The screen as the user saw it at one key wait.
-struct WaitView {
-  int row = 0;
-  int column = 0;
-  std::string screen;
-};
-
-// Records every key wait of the run until the object goes.
-class WaitRecorder {
- public:
-  WaitRecorder() {
-    host::set_key_wait_hook([this] {
-      const host::VirtualPc& pc = host::pc();
-      views_.push_back(WaitView{pc.cursor[pc.active_page].row, pc.cursor[pc.active_page].column,
-                                host::screen_text()});
-    });
-  }
-  ~WaitRecorder() { host::set_key_wait_hook(nullptr); }
-  WaitRecorder(const WaitRecorder&) = delete;
-  WaitRecorder& operator=(const WaitRecorder&) = delete;
-  const std::vector<WaitView>& views() const { return views_; }
-
- private:
-  std::vector<WaitView> views_;
-};
+using vrn::test_support::type_keys;
+using vrn::test_support::WaitRecorder;
+using vrn::test_support::WaitView;
 
 // The characters of a run of cells on a row.
 inline std::string cells_at(int row, int column, int count) {
