@@ -47,15 +47,29 @@ struct ListFile {
   int count;  // fields transferred
 };
 
+// Field buffers 1..16 of one record of a list file, the record map that
+// transfers `count` of them, and a key buffer holding the file's base name
+// (ready for the open).
+struct ListRecord {
+  char storage[17][64] = {};
+  char* buffers[17] = {};
+  vrn::RecordMap map;
+  char key[60] = {};
+  ListRecord(const ListFile& file, uint16_t count)
+      : map{buffers, file.offsets, vrn::shared_field_numbers, count, 128} {
+    for (int i = 0; i < 17; ++i) buffers[i] = storage[i];
+    std::snprintf(key, sizeof key, "%s", file.base.c_str());
+  }
+  ListRecord(const ListRecord&) = delete;
+  ListRecord& operator=(const ListRecord&) = delete;
+};
+
 // Writes records (fields 1..count as texts) into a keyed file and closes it.
 inline void put_records(const ListFile& file, const std::vector<std::vector<std::string>>& rows) {
-  char storage[17][64];
-  char* buffers[17];
-  for (int i = 0; i < 17; ++i) buffers[i] = storage[i];
-  vrn::RecordMap map{buffers, file.offsets, vrn::shared_field_numbers,
-                     static_cast<uint16_t>(file.count), 128};
-  char key[60];
-  std::snprintf(key, sizeof key, "%s", file.base.c_str());
+  ListRecord record(file, static_cast<uint16_t>(file.count));
+  auto& storage = record.storage;
+  char (&key)[60] = record.key;
+  const vrn::RecordMap& map = record.map;
   ASSERT_EQ(vrn::keyed_access(1, 0, 'O', key, map), 0);
   for (const auto& row : rows) {
     std::memset(storage, 0, sizeof storage);
@@ -72,13 +86,10 @@ inline void put_records(const ListFile& file, const std::vector<std::vector<std:
 inline std::vector<std::string> get_record(const ListFile& file, const char* key_text) {
   vrn::KeyedCheck check;
   EXPECT_TRUE(vrn::check_keyed_pair(file.base.c_str(), 128, &check)) << check.message;
-  char storage[17][64] = {};
-  char* buffers[17];
-  for (int i = 0; i < 17; ++i) buffers[i] = storage[i];
-  vrn::RecordMap map{buffers, file.offsets, vrn::shared_field_numbers,
-                     static_cast<uint16_t>(file.count), 128};
-  char key[60];
-  std::snprintf(key, sizeof key, "%s", file.base.c_str());
+  ListRecord record(file, static_cast<uint16_t>(file.count));
+  auto& storage = record.storage;
+  char (&key)[60] = record.key;
+  const vrn::RecordMap& map = record.map;
   if (vrn::keyed_access(1, 0, 'O', key, map) != 0) return {};
   std::snprintf(key, sizeof key, "%s", key_text);
   std::vector<std::string> fields;
@@ -91,12 +102,9 @@ inline std::vector<std::string> get_record(const ListFile& file, const char* key
 
 // All keys of the file in order.
 inline std::vector<std::string> all_keys(const ListFile& file) {
-  char storage[17][64] = {};
-  char* buffers[17];
-  for (int i = 0; i < 17; ++i) buffers[i] = storage[i];
-  vrn::RecordMap map{buffers, file.offsets, vrn::shared_field_numbers, 0, 128};
-  char key[60];
-  std::snprintf(key, sizeof key, "%s", file.base.c_str());
+  ListRecord record(file, 0);
+  char (&key)[60] = record.key;
+  const vrn::RecordMap& map = record.map;
   std::vector<std::string> keys;
   if (vrn::keyed_access(1, 0, 'O', key, map) != 0) return keys;
   for (int16_t r = vrn::keyed_access(1, 0, 'F', key, map); r > 0 && keys.size() < 1000;
