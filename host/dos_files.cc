@@ -177,6 +177,35 @@ bool glob_match(const char* p, const char* n) {
   return *p == 0;
 }
 
+
+// Moves count bytes (at most 2 GiB) between the buffer and the file, at
+// the file pointer (offset -1) or at the offset, through short transfers
+// and interruptions.  A read stops at the end of the file; a write that
+// moves nothing is a full disk.
+int32_t transfer_all(int fd, void* buffer, uint32_t count, int64_t offset, bool writing) {
+  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
+  uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(done);
+    ssize_t r;
+    if (writing)
+      r = offset < 0 ? ::write(fd, bytes + done, count - done) : ::pwrite(fd, bytes + done, count - done, at);
+    else
+      r = offset < 0 ? ::read(fd, bytes + done, count - done) : ::pread(fd, bytes + done, count - done, at);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno();
+    }
+    if (r == 0) {
+      if (writing) return fail_with(kDosErrorNoSpace);
+      break;
+    }
+    done += static_cast<uint32_t>(r);
+  }
+  return static_cast<int32_t>(done);
+}
+
 }  // namespace
 
 std::string host_path(std::string_view dos_path) {
@@ -281,18 +310,7 @@ int32_t dos_read(int16_t handle, void* buffer, uint32_t count) {
   int fd = fd_of(handle);
   if (fd < 0) return fail_with(kDosErrorBadHandle);
   if (fault_fires(FaultKind::read)) return fail_with(kDosErrorBadHandle);
-  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
-  uint32_t done = 0;
-  while (done < count) {
-    ssize_t r = ::read(fd, static_cast<uint8_t*>(buffer) + done, count - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno();
-    }
-    if (r == 0) break;
-    done += static_cast<uint32_t>(r);
-  }
-  return static_cast<int32_t>(done);
+  return transfer_all(fd, buffer, count, -1, false);
 }
 
 int32_t dos_write(int16_t handle, const void* buffer, uint32_t count) {
@@ -300,18 +318,7 @@ int32_t dos_write(int16_t handle, const void* buffer, uint32_t count) {
   if (fd < 0) return fail_with(kDosErrorBadHandle);
   if (fault_fires(FaultKind::write_disk_full)) return fail_with(kDosErrorNoSpace);
   if (fault_fires(FaultKind::write)) return fail_with(kDosErrorBadHandle);
-  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
-  uint32_t done = 0;
-  while (done < count) {
-    ssize_t r = ::write(fd, static_cast<const uint8_t*>(buffer) + done, count - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno();
-    }
-    if (r == 0) return fail_with(kDosErrorNoSpace);
-    done += static_cast<uint32_t>(r);
-  }
-  return static_cast<int32_t>(done);
+  return transfer_all(fd, const_cast<void*>(buffer), count, -1, true);
 }
 
 int32_t dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count,
@@ -323,19 +330,7 @@ int32_t dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count
   if (offset < 0) return fail_with(kDosErrorInvalid);
   if (positioned) *positioned = true;
   if (fault_fires(FaultKind::read)) return fail_with(kDosErrorBadHandle);
-  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
-  uint32_t done = 0;
-  while (done < count) {
-    ssize_t r = ::pread(fd, static_cast<uint8_t*>(buffer) + done, count - done,
-                        static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno();
-    }
-    if (r == 0) break;
-    done += static_cast<uint32_t>(r);
-  }
-  return static_cast<int32_t>(done);
+  return transfer_all(fd, buffer, count, offset, false);
 }
 
 int32_t dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_t count,
@@ -348,19 +343,7 @@ int32_t dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_
   if (positioned) *positioned = true;
   if (fault_fires(FaultKind::write_disk_full)) return fail_with(kDosErrorNoSpace);
   if (fault_fires(FaultKind::write)) return fail_with(kDosErrorBadHandle);
-  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
-  uint32_t done = 0;
-  while (done < count) {
-    ssize_t r = ::pwrite(fd, static_cast<const uint8_t*>(buffer) + done, count - done,
-                         static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno();
-    }
-    if (r == 0) return fail_with(kDosErrorNoSpace);
-    done += static_cast<uint32_t>(r);
-  }
-  return static_cast<int32_t>(done);
+  return transfer_all(fd, const_cast<void*>(buffer), count, offset, true);
 }
 
 int dos_truncate(int16_t handle) {
