@@ -6,6 +6,12 @@
 // The cache does not know which file its block came from: callers pass the
 // reload flag on their first access after opening a file, and on every
 // access when they work with several files at once.
+//
+// A day written after the header's last date moves the last-date word on
+// disk at once (the end-of-day word is left to the close): the header's
+// first and last dates are what tells a file with data from an empty one,
+// and what bounds every listing, report and rebuild, so a day typed by
+// hand must count even when the file is closed without a header update.
 #include <cstring>
 
 #include "host/dos_files.h"
@@ -46,6 +52,15 @@ void pack_price_record(uint8_t* block, int offset, char security_type, char stor
   pack_price(block, offset + 3 * width, record.close, storage_type);
   put_long_le(block, offset + 4 * width, record.volume);
   if (has_second_count(security_type)) put_long_le(block, offset + 4 * width + 4, record.second_count);
+}
+
+// Puts `day` into the last-date word of block 1, leaving every other
+// header byte as it is.  0, or the failure code.
+int16_t store_last_date(int16_t handle, bool group, DayNumber day) {
+  uint8_t header[kPriceBlockSize];
+  if (read_page(handle, kHeaderBlock, header) != kPriceBlockSize) return 1;
+  put_word(header, group ? kGroupLastDateOffset : kTickerLastDateOffset, day);
+  return write_page(handle, kHeaderBlock, header);
 }
 
 }  // namespace
@@ -136,9 +151,16 @@ int16_t write_price_day(PriceFile* file, int16_t reload, int16_t handle, DayNumb
   if (result != 0) return result;
   pack_price_record(cache.block, slot.offset, security, storage, record);
   result = write_page(handle, slot.block, cache.block);
-  if (result != 0) cache.number = 0;  // the disk no longer matches the buffer
+  if (result != 0) {
+    cache.number = 0;  // the disk no longer matches the buffer
+    return result;
+  }
 
   if (day > file->last_date) {
+    // The dates move only once the header on disk says so too; a failed
+    // header write leaves them, so that writing the day again retries it.
+    result = store_last_date(handle, group, day);
+    if (result != 0) return result;
     DayNumber* header_last = nullptr;
     DayNumber* header_previous = nullptr;
     if (file->ticker_header != nullptr) {

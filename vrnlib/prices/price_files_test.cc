@@ -287,6 +287,87 @@ TEST_F(PriceFileTest, RewriteHeaderSetsTheLastEndOfDayDate) {
   }
 }
 
+// A day written after the header's last date moves the last-date word on
+// disk at once, with the file still open and closed without a header
+// update; the end-of-day word and every other header byte stay.  A day
+// before the last date changes nothing in the header.
+TEST_F(PriceFileTest, WrittenDayAfterTheLastDateMovesTheHeaderLastDate) {
+  const DayNumber monday = static_cast<DayNumber>(friday + 3);
+  const DayNumber wednesday = static_cast<DayNumber>(friday + 5);
+  TickerBuffers t("LAST", 'S', 'D', 'D', friday);
+  char members[400] = {7, 7, 7};
+  char symbol[9] = "$LAST", name[36] = "Last Group", type[2] = "G", second[2] = "Q";
+  char first[9];
+  std::snprintf(first, sizeof first, "%d", friday);
+  char* group_buffers[8] = {nullptr, symbol, name, type, second, first, nullptr, members};
+  const struct {
+    const char* symbol;
+    bool group;
+    size_t last_at;  // the last-date word
+  } kinds[] = {{"LAST", false, 74}, {"$LAST", true, 49}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.symbol);
+    int16_t handle = -1;
+    ASSERT_EQ(k.group ? create_group_file(group_buffers, &handle)
+                      : create_ticker_file(1, t.buffers, friday, &handle),
+              0);
+    host::dos_close(handle);
+    const std::string path = k.group ? package.group("$LAST.IDD") : package.ticker("LAST.DTA");
+    const Bytes created = file_bytes(path);
+    Bytes moved(created.begin(), created.begin() + 512);
+    put16(moved, k.last_at, static_cast<uint16_t>(wednesday));
+
+    PriceFile file;
+    ASSERT_EQ(open_price_file(k.symbol, 0, &file, &handle), 0);
+    ASSERT_EQ(write_price_day(&file, 1, handle, wednesday, PriceRecord{2, 2, 2, 2, 2, 0}), 0);
+    Bytes bytes = file_bytes(path);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 512), moved) << "while the file is open";
+    ASSERT_EQ(write_price_day(&file, 0, handle, monday, PriceRecord{1, 1, 1, 1, 1, 0}), 0);
+    ASSERT_EQ(write_price_day(&file, 0, handle, wednesday, PriceRecord{3, 3, 3, 3, 3, 0}), 0);
+    EXPECT_EQ(file.last_date, wednesday);
+    ASSERT_EQ(close_price_file(&file, handle, friday, 0), 0);
+    bytes = file_bytes(path);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 512), moved) << "after the earlier days";
+
+    // Opened again, the file lists its days up to the new last date.
+    ASSERT_EQ(open_price_file(k.symbol, 0, &file, &handle), 0);
+    EXPECT_EQ(file.first_date, friday);
+    EXPECT_EQ(file.last_date, wednesday);
+    PriceRecord back;
+    ASSERT_EQ(read_price_day(1, handle, file.security_type[0], file.storage_type[0],
+                             file.first_date, monday, &back),
+              0);
+    EXPECT_EQ(back.volume, 1);
+    close_price_file(&file, handle, 0, 0);
+  }
+}
+
+// A header write that fails leaves the dates where they were, so that
+// writing the day again puts the last date on disk.
+TEST_F(PriceFileTest, FailedLastDateWriteIsRetriedWithTheDay) {
+  TickerBuffers t("RETRY", 'S', 'D', 'D', friday);
+  int16_t handle = -1;
+  ASSERT_EQ(create_ticker_file(1, t.buffers, friday, &handle), 0);
+  host::dos_close(handle);
+  PriceFile file;
+  ASSERT_EQ(open_price_file("RETRY", 0, &file, &handle), 0);
+  const DayNumber monday = static_cast<DayNumber>(friday + 3);
+  host::fail_nth(host::FaultKind::write, 2);  // the day's block goes, the header does not
+  host::push_char(' ');
+  EXPECT_NE(write_price_day(&file, 1, handle, monday, PriceRecord{1, 1, 1, 1, 1, 0}), 0);
+  host::clear_faults();
+  EXPECT_EQ(file.last_date, friday);
+  EXPECT_EQ(file_bytes(package.ticker("RETRY.DTA"))[74], static_cast<uint8_t>(friday & 0xFF));
+  ASSERT_EQ(write_price_day(&file, 1, handle, monday, PriceRecord{1, 1, 1, 1, 1, 0}), 0);
+  EXPECT_EQ(file.last_date, monday);
+  close_price_file(&file, handle, 0, 0);
+  const Bytes bytes = file_bytes(package.ticker("RETRY.DTA"));
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 512),
+            price_test::expected_ticker_header(t, static_cast<uint16_t>(friday),
+                                               static_cast<uint16_t>(monday),
+                                               static_cast<uint16_t>(friday)));
+}
+
 TEST_F(PriceFileTest, GroupFileIsByteExactAndOpensAsAPriceFile) {
   char members[400];
   for (int i = 0; i < 400; ++i) members[i] = static_cast<char>(i * 7);
@@ -407,13 +488,17 @@ TEST_F(PriceFileTest, DamagedFilesNeverCrashOrWriteOutsideTheirBlocks) {
                        &record);
         write_price_day(&file, 1, handle, day, record);
       }
-      // A short header is kept as it is (no header update on this close).
+      // A short header is kept as it is (no header update on this close),
+      // but for its last-date word, which follows the days written.
       close_price_file(&file, handle, 0, variant == 3 ? 0 : 1);
       EXPECT_EQ(host::dos_open_handle_count(), 0);
       const Bytes after = file_bytes(package.ticker("BAD.DTA"));
       EXPECT_LE(after.size(), 2300u * 512u);
       if (bytes.size() < 512) {
-        EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<long>(bytes.size())), bytes);
+        Bytes kept(after.begin(), after.begin() + static_cast<long>(bytes.size()));
+        kept[74] = bytes[74];
+        kept[75] = bytes[75];
+        EXPECT_EQ(kept, bytes);
       }
     }
   }
