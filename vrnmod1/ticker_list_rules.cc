@@ -269,6 +269,11 @@ int16_t ticker_store_entry(ListSession& s) {
     int16_t handle = 0;
     result = vrn::create_ticker_file(0, s.buffers, buffer_day(s, kTickerFirstDateField), &handle);
     if (result == 0) vrn::close_checked(handle);
+  } else if (!s.has_data && s.buffers[kTickerFirstDateField][0] != '\0') {
+    // A data file without data starts at the first data date as the list
+    // now has it, so that days are placed and bounded by that date.
+    result = vrn::restart_empty_ticker_file(s.buffers[kTickerSymbolField],
+                                            buffer_day(s, kTickerFirstDateField));
   }
   // Without its data file the ticker is not stored.
   if (result != 0) return result;

@@ -168,6 +168,70 @@ TEST_F(TickerList, FirstDataDateOfATickerWithData) {
   EXPECT_EQ(record("TST")[9], day_text(day_of(1993, 6, 1)));
 }
 
+// A ticker without data takes its new first data date into its data file:
+// the file is byte for byte one created with that date, and days are placed
+// by it.  Days found beyond the header's dates keep the file as it was.
+TEST_F(TickerList, FirstDataDateOfATickerWithoutDataMovesItsFile) {
+  const vrn::DayNumber old_first = day_of(1992, 6, 1);
+  struct Case {
+    const char* typed;
+    vrn::DayNumber first;
+  } cases[] = {{"010392", day_of(1992, 1, 3)}, {"080392", day_of(1992, 8, 3)}};
+  // name, type, storage, display, market, urc, options, status; the date.
+  const std::string to_date = "NOD<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    list({{"NOD", "No Data Inc", "S", "D", "D", "NY", "", "N", "A", day_text(old_first)}});
+    pkg_.make_ticker_file("NOD", old_first, old_first);
+    const ScreenRun r = run(to_date + c.typed + "<Esc>");
+    EXPECT_FALSE(r.any_screen_has("REDUCE TICKER DATA FILE"));
+    EXPECT_TRUE(r.help_pages().empty());
+    const auto rec = record("NOD");
+    ASSERT_EQ(rec.size(), 16u);
+    EXPECT_EQ(rec[9], day_text(c.first));
+    const auto moved = price_test::file_bytes(pkg_.ticker("NOD.DTA"));
+
+    // The same ticker created afresh with the new date.
+    std::filesystem::remove(pkg_.ticker("NOD.DTA"));
+    char fields[17][40] = {};
+    char* buffers[17];
+    for (int f = 0; f < 17; ++f) buffers[f] = fields[f];
+    for (int f = 1; f <= 16; ++f) std::snprintf(fields[f], sizeof fields[f], "%s", rec[f - 1].c_str());
+    int16_t handle = 0;
+    ASSERT_EQ(vrn::create_ticker_file(1, buffers, c.first, &handle), 0);
+    vrn::close_checked(handle);
+    EXPECT_EQ(moved, price_test::file_bytes(pkg_.ticker("NOD.DTA")));
+
+    // The day after the new first date is record 1 of block 3.
+    price_test::write_bytes(pkg_.ticker("NOD.DTA"), moved);
+    vrn::PriceFile file;
+    ASSERT_EQ(vrn::open_price_file("NOD", 0, &file, &handle), 0);
+    EXPECT_EQ(file.first_date, c.first);
+    const vrn::DayNumber next = static_cast<vrn::DayNumber>(c.first + (c.first % 7 == 4 ? 3 : 1));
+    ASSERT_EQ(vrn::write_price_day(&file, 1, handle, next, vrn::PriceRecord{7, 7, 7, 7, 7, 0}), 0);
+    vrn::close_price_file(&file, handle, 0, 0);
+    const auto bytes = price_test::file_bytes(pkg_.ticker("NOD.DTA"));
+    ASSERT_GE(bytes.size(), 3 * 512u);
+    EXPECT_EQ(bytes[1024 + 16], 7);
+    EXPECT_EQ(bytes[1024 + 16 + 12], 7);  // the volume
+    std::filesystem::remove(pkg_.ticker("NOD.DTA"));
+  }
+
+  // A day written after the header's dates (by a program that left them):
+  // the file keeps its first date and its days.
+  list({{"NOD", "No Data Inc", "S", "D", "D", "NY", "", "N", "A", day_text(old_first)}});
+  pkg_.make_ticker_file("NOD", old_first, old_first);
+  auto hidden = price_test::file_bytes(pkg_.ticker("NOD.DTA"));
+  hidden[1024 + 5 * 16] = 42;
+  price_test::write_bytes(pkg_.ticker("NOD.DTA"), hidden);
+  run(to_date + "010392<Esc>");
+  EXPECT_EQ(record("NOD")[9], day_text(day_of(1992, 1, 3)));
+  const auto kept = price_test::file_bytes(pkg_.ticker("NOD.DTA"));
+  ASSERT_EQ(kept.size(), hidden.size());
+  EXPECT_EQ(std::vector<uint8_t>(kept.begin() + 72, kept.end()),
+            std::vector<uint8_t>(hidden.begin() + 72, hidden.end()));
+}
+
 TEST_F(TickerList, OnlyTheEndOfTheFormStores) {
   struct Case {
     const char* ending;  // typed after changing the name

@@ -185,6 +185,60 @@ int16_t sync_ticker_file_header(char* const* field_buffers, const uint16_t* fiel
   return result != 0 ? result : closed;
 }
 
+namespace {
+
+enum class Contents { empty, data, unreadable };
+
+// Whether anything but zeros follows the header block, read to the end of
+// the file.  A failed read has been shown by the block read.
+Contents contents_after_header(int16_t handle) {
+  uint8_t block[kPriceBlockSize];
+  for (uint32_t b = kHeaderBlock + 1; b <= UINT16_MAX; ++b) {
+    const int32_t count = read_page(handle, static_cast<uint16_t>(b), block);
+    if (count < 0) return Contents::unreadable;
+    for (int32_t i = 0; i < count; ++i)
+      if (block[i] != 0) return Contents::data;
+    if (count < kPriceBlockSize) {
+      // The end of the file, unless the positioning failed.
+      return price_internal::file_ends_before(handle, static_cast<uint16_t>(b)) == 1
+                 ? Contents::empty
+                 : Contents::unreadable;
+    }
+  }
+  return Contents::data;  // longer than block numbers reach: not an empty file
+}
+
+}  // namespace
+
+int16_t restart_empty_ticker_file(const char* symbol, DayNumber first_date) {
+  char path[kPricePathSize];
+  price_file_name(path, symbol, 0);
+  int16_t handle = -1;
+  uint8_t block[kPriceBlockSize];
+  int16_t result = open_and_read_header(path, symbol, 0, &handle, block);
+  if (result != 0) return result;
+  const DayNumber first = get_word_biased(block, kTickerFirstDateOffset);
+  const DayNumber last = get_word_biased(block, kTickerLastDateOffset);
+  const DayNumber final_date = get_word_biased(block, kTickerLastFinalDateOffset);
+  const bool in_place = first == first_date && last == first_date && final_date == first_date;
+  // Only a whole header of a file without data moves: the days of a file
+  // are placed by its first date, so a file with data keeps it.
+  const int16_t short_header =
+      in_place || last > first ? 0 : price_internal::file_ends_before(handle, kHeaderBlock);
+  if (short_header < 0) result = 1;  // a failed positioning, shown already
+  if (!in_place && last <= first && short_header == 0) {
+    const Contents contents = contents_after_header(handle);
+    if (contents == Contents::unreadable) {
+      result = 1;
+    } else if (contents == Contents::empty) {
+      put_dates(block, kTickerFirstDateOffset, first_date, first_date, first_date);
+      result = write_page(handle, kHeaderBlock, block);
+    }
+  }
+  const int16_t closed = close_checked(handle);
+  return result != 0 ? result : closed;
+}
+
 int16_t create_group_file(char* const* field_buffers, int16_t* handle) {
   int16_t unused = -1;
   if (handle == nullptr) handle = &unused;

@@ -223,6 +223,13 @@ int16_t open_ticker_file(const char* symbol, int16_t quiet, int16_t* handle,
 // ".DTA" file (widths from the field offset table, never beyond the header
 // fields), and closes the file.  0 or the failure code.
 int16_t sync_ticker_file_header(char* const* field_buffers, const uint16_t* field_offsets);
+// Moves the ".DTA" file of a ticker without data to a new first date: when
+// its header's last date is not after its first date and every byte after
+// the header block is zero, the three date words become `first_date`, as a
+// file created with that date has them; every other byte stays.  A file
+// that holds data is left as it is (a later first date reaches it through
+// rebuild_price_file).  The file is closed again; 0, or the failure code.
+int16_t restart_empty_ticker_file(const char* symbol, DayNumber first_date);
 // Creates the ".IDD" file from the group's field buffers; open in *handle.
 int16_t create_group_file(char* const* field_buffers, int16_t* handle);
 int16_t open_group_file(const char* symbol, int16_t quiet, int16_t* handle, GroupHeader* header);

@@ -368,6 +368,43 @@ TEST_F(PriceFileTest, FailedLastDateWriteIsRetriedWithTheDay) {
                                                static_cast<uint16_t>(friday)));
 }
 
+// Only a file without data moves to a new first date: its three date words
+// become the date, every other byte stays; dates or bytes that show data
+// leave the file as it was.
+TEST_F(PriceFileTest, RestartMovesOnlyAnEmptyFile) {
+  const DayNumber later = static_cast<DayNumber>(friday + 17);
+  TickerBuffers t("NOD", 'S', 'D', 'D', friday);
+  const struct {
+    const char* what;
+    size_t size;            // the file's length
+    size_t set_at;          // a byte made non-zero (0: none)
+    uint16_t last;          // the header's last date
+    bool moved;
+  } cases[] = {
+      {"empty", 5 * 512, 0, static_cast<uint16_t>(friday), true},
+      {"grown by reading", 9 * 512, 0, static_cast<uint16_t>(friday), true},
+      {"a record in block 7", 9 * 512, 6 * 512 + 40, static_cast<uint16_t>(friday), false},
+      {"a byte in block 2", 5 * 512, 512 + 3, static_cast<uint16_t>(friday), false},
+      {"last date after the first", 5 * 512, 0, static_cast<uint16_t>(friday + 3), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file(c.size, 0);
+    const Bytes header = price_test::expected_ticker_header(
+        t, static_cast<uint16_t>(friday), c.last, static_cast<uint16_t>(friday));
+    std::copy(header.begin(), header.end(), file.begin());
+    if (c.set_at != 0) file[c.set_at] = 1;
+    write_bytes(package.ticker("NOD.DTA"), file);
+    ASSERT_EQ(restart_empty_ticker_file("NOD", later), 0);
+    EXPECT_EQ(host::dos_open_handle_count(), 0);
+    Bytes expected = file;
+    if (c.moved) {
+      for (size_t at : {72u, 74u, 76u}) put16(expected, at, static_cast<uint16_t>(later));
+    }
+    EXPECT_EQ(file_bytes(package.ticker("NOD.DTA")), expected);
+  }
+}
+
 TEST_F(PriceFileTest, GroupFileIsByteExactAndOpensAsAPriceFile) {
   char members[400];
   for (int i = 0; i < 400; ++i) members[i] = static_cast<char>(i * 7);
