@@ -16,7 +16,7 @@
 #include "shell/package_init.h"
 #include "shell/shell_app.h"
 #include "vrnlib/frame/launch_line.h"
-#include "vrnlib/frame/parameter_record.h"
+#include "vrnlib/frame/load_settings.h"
 
 namespace {
 
@@ -63,9 +63,12 @@ int main(int argc, char** argv) {
   } else {
     reply = vrn::command_tail_of(argc, argv);
   }
-  if (!host::dos_exists(vrn::kParameterFileName)) {
-    std::fprintf(stderr,
-                 "vrn: no package here (QORPARMS.IDX is missing); make one with: vrn init DIR\n");
+  // A parameter file without a record (no byte, or zero bytes only) is no
+  // package either: the modules would refuse it.
+  if (const vrn::ParameterFileState state = vrn::parameter_file_state();
+      state != vrn::ParameterFileState::record) {
+    std::fprintf(stderr, "vrn: no package here (QORPARMS.IDX is %s); make one with: vrn init DIR\n",
+                 state == vrn::ParameterFileState::missing ? "missing" : "empty");
     return 1;
   }
   if (!host::start_terminal()) {

@@ -19,6 +19,8 @@ namespace {
 
 namespace off = parameter_offset;
 
+constexpr int16_t kFirstFileHandle = 5;  // 0 to 4 are DOS's standard devices
+
 // Where each of the fifteen items lies in the record and how much of it is
 // copied.
 struct ItemSource {
@@ -49,14 +51,26 @@ static_assert([] {
   return true;
 }());
 
+// True when every character of the item is one the settings form lets a
+// user type (codes 32 to 126).  Any other byte means a damaged record.
+bool is_typed_path(const char* item) {
+  for (const char* c = item; *c != '\0'; ++c)
+    if (static_cast<unsigned char>(*c) < ' ' || static_cast<unsigned char>(*c) > '~') return false;
+  return true;
+}
+
 // Copies the item into a path member and ends it with "\".  The member
 // holds 31 characters and the terminator, so a full 30-character item
-// still has room for the "\".
+// still has room for the "\".  An empty item, and a damaged one, leave
+// the member empty: files are then looked for in the package directory
+// itself.  A lone "\" would name the root of the whole file system here,
+// so a zeroed record would make the modules create their lists there.
 void set_path(char* path, const char* item) {
   std::memset(path, 0, sizeof(Settings::market_data_path));
+  if (!is_typed_path(item)) return;
   std::strncpy(path, item, off::path_width);
   const size_t length = std::strlen(path);
-  if (length == 0 || path[length - 1] != '\\') path[length] = '\\';
+  if (length > 0 && path[length - 1] != '\\') path[length] = '\\';
 }
 
 void set_copy(char* member, size_t member_size, const char* item) {
@@ -108,6 +122,24 @@ void load_settings_from_record(const uint8_t* record) {
   set_copy(s.default_display_type, sizeof s.default_display_type, items[14]);
 
   for (char* item : items) release_memory(item, 0);
+}
+
+ParameterFileState parameter_file_state() {
+  host::pc().error_number = 0;
+  const int16_t handle = host::dos_open(kParameterFileName, host::OpenMode::read);
+  if (handle < kFirstFileHandle) {
+    // Any other open failure is the loader's to report.
+    const bool missing = host::pc().error_number == host::kDosErrorNotFound;
+    host::pc().error_number = 0;
+    return missing ? ParameterFileState::missing : ParameterFileState::record;
+  }
+  uint8_t record[kParameterRecordSize] = {};
+  const int32_t read = read_page(handle, 1, record);
+  close_checked(handle);
+  if (read < 0) return ParameterFileState::record;
+  for (const uint8_t byte : record)
+    if (byte != 0) return ParameterFileState::record;
+  return ParameterFileState::empty;
 }
 
 int16_t load_settings() {

@@ -13,6 +13,15 @@ namespace vrn {
 // block is read as if padded with zero bytes; an empty file loads nothing.
 int16_t load_settings();
 
+// What the current directory holds as its parameter file, looked at
+// read-only: a record; no file at all; or a file without one (no byte, or
+// a first block of zero bytes only, as a damaged or truncated copy leaves
+// it).  Only a directory with a record is a package.  An open that fails
+// for another reason than a missing file counts as a record here, so that
+// the loader reports it.
+enum class ParameterFileState : uint8_t { record, missing, empty };
+ParameterFileState parameter_file_state();
+
 // Fills Settings from one 512-byte parameter record.
 void load_settings_from_record(const uint8_t* record);
 

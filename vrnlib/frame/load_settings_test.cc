@@ -79,12 +79,68 @@ TEST_F(LoadSettings, PathsGetTheirBackslashEvenAtFullWidth) {
   std::vector<uint8_t> r = sample_record();
   const std::string full(30, 'P');
   put(r, off::first_path, full);             // no terminator in the file
-  std::memset(r.data() + off::first_path + 30, 0, 30);  // an empty path item
   write_file("QORPARMS.IDX", r);
   load_settings();
   EXPECT_EQ(std::string(settings.market_data_path), full + "\\");
-  EXPECT_STREQ(settings.ticker_data_path, "\\");
   EXPECT_STREQ(settings.option_data_path, "C:\\QOR\\OPT\\");  // not run on from the full one
+}
+
+// An empty or damaged path item is the package directory (an empty
+// prefix), never "\", the root of the whole file system; paths a user
+// typed, absolute ones too, stay as typed.
+TEST_F(LoadSettings, EmptyOrDamagedPathItemsAreThePackageDirectory) {
+  const struct {
+    const char* what;
+    std::string item;  // 30 bytes are written, NUL-padded
+    const char* path;
+  } cases[] = {
+      {"all NUL", "", ""},
+      {"NUL first, bytes after", std::string("\0TICKERS\\", 9), ""},
+      {"control byte", "TICK\x01" "ERS\\", ""},
+      {"damaged absolute path", "\\\xE8\x9A\x7F", ""},
+      {"byte above 126", "TICKERS\xFF", ""},
+      {"absolute path typed", "\\QOR\\TICKERS", "\\QOR\\TICKERS\\"},
+      {"drive and path typed", "D:\\DATA\\", "D:\\DATA\\"},
+      {"parent directory typed", "..\\SHARED", "..\\SHARED\\"},
+      {"root typed", "\\", "\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings = Settings{};
+    std::vector<uint8_t> r = sample_record();
+    std::memset(r.data() + off::first_path + 30, 0, 30);
+    put(r, off::first_path + 30, c.item.substr(0, 30));
+    write_file("QORPARMS.IDX", r);
+    EXPECT_EQ(load_settings(), 0);
+    EXPECT_STREQ(settings.ticker_data_path, c.path);
+    EXPECT_STREQ(settings.market_data_path, "MARKET\\");
+    EXPECT_STREQ(settings.option_data_path, "C:\\QOR\\OPT\\");
+  }
+}
+
+TEST_F(LoadSettings, ParameterFileStateTellsARecordFromNone) {
+  EXPECT_EQ(parameter_file_state(), ParameterFileState::missing);
+  std::vector<uint8_t> one_byte_set(512, 0);
+  one_byte_set[300] = 1;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    ParameterFileState state;
+  } cases[] = {
+      {"no byte", {}, ParameterFileState::empty},
+      {"a block of zero bytes", std::vector<uint8_t>(512, 0), ParameterFileState::empty},
+      {"zero bytes, short", std::vector<uint8_t>(100, 0), ParameterFileState::empty},
+      {"a record", sample_record(), ParameterFileState::record},
+      {"one byte set", one_byte_set, ParameterFileState::record},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("QORPARMS.IDX", c.bytes);
+    EXPECT_EQ(parameter_file_state(), c.state);
+    EXPECT_EQ(read_file("QORPARMS.IDX"), c.bytes);  // looked at, not changed
+  }
+  EXPECT_TRUE(testing::screens_at_key_waits().empty());
+  EXPECT_EQ(host::dos_open_handle_count(), 0);
 }
 
 TEST_F(LoadSettings, NulOrderLetterEndsDateOrder) {
@@ -135,7 +191,7 @@ TEST_F(LoadSettings, ShortFileReadsAsZeroPadded) {
   EXPECT_EQ(settings.current_date, 3100);
   EXPECT_STREQ(settings.market_data_path, "MARKET\\");
   EXPECT_STREQ(settings.ticker_data_path, "TICKE\\");
-  EXPECT_STREQ(settings.option_data_path, "\\");
+  EXPECT_STREQ(settings.option_data_path, "");
   EXPECT_STREQ(settings.date_order, "");
   EXPECT_EQ(settings.dialog_frame_colours.background, 0);
 }

@@ -9,10 +9,15 @@
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/frame/restart_shell.h"
 #include "vrnlib/help/help.h"
+#include "vrnlib/screen/video.h"
+#include "vrnlib/screen/windows.h"
 
 namespace vrn {
 
 namespace {
+
+constexpr char kMakePackageHint[] = "Make one with: vrn init DIR";
+constexpr char kPressAnyKey[] = "Press any key to continue";
 
 void append_bounded(char* out, int out_size, const char* text) {
   const size_t used = std::strlen(out);
@@ -21,6 +26,31 @@ void append_bounded(char* out, int out_size, const char* text) {
 }
 
 void write_start_message() { host::write_stdout(std::string(kStartMessage) + "\n"); }
+
+int16_t centred_column(const char* text) {
+  return static_cast<int16_t>((80 - static_cast<int>(std::strlen(text))) / 2);
+}
+
+// The box that refuses a directory without a parameter record: it stands
+// where the file error box does, in the same fixed colours (there are no
+// settings to take colours from), and waits for a key.  The same words go
+// to standard error, where they stay once the screen is handed back.
+void refuse_directory(ParameterFileState state) {
+  const char* reason = state == ParameterFileState::missing
+                           ? "This directory is not a package: QORPARMS.IDX is missing."
+                           : "This directory is not a package: QORPARMS.IDX is empty.";
+  SavedArea area = save_area(8, 3, 14, 77);
+  open_window(3, 8, 77, 14, 4, 0, 7, 0, " NOT A PACKAGE ");
+  constexpr ColourPair kText{7, 0};
+  scroll_window(0, kText.foreground, kText.background, 9, 4, 13, 76, 0);
+  write_text_at(10, centred_column(reason), kText, reason);
+  write_text_at(11, centred_column(kMakePackageHint), kText, kMakePackageHint);
+  write_text_at(13, centred_column(kPressAnyKey), kText, kPressAnyKey);
+  uint16_t key = 0;
+  read_key(&key);
+  restore_area(&area);
+  host::write_stderr(std::string(reason) + " " + kMakePackageHint + "\n");
+}
 
 }  // namespace
 
@@ -67,6 +97,12 @@ int run_module(const ModuleConstants& module, const LaunchArgs& args) {
   if (!is_run_request(args)) {
     write_start_message();
     return 0;
+  }
+  // Without a parameter record the directory is not a package: nothing is
+  // loaded, opened or made here, not even in the current directory.
+  if (const ParameterFileState state = parameter_file_state(); state != ParameterFileState::record) {
+    refuse_directory(state);
+    return 1;
   }
   load_settings();
   set_help_file_name(module.help_file_name);

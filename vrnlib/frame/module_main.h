@@ -1,7 +1,8 @@
 // The main routine shared by the three modules.  Each module passes its own
 // constants: its function table (code -> function; an entry without a
 // function runs nothing), the name of its help message file and the form of
-// its reply.  The routine refuses to run without a run request ("T"), loads
+// its reply.  The routine refuses to run without a run request ("T") and
+// outside a package (no parameter record in the current directory), loads
 // the settings, opens the help file, fills the shared field number list,
 // runs the function of the code, closes the help file and restarts the
 // shell with the reply.
@@ -48,8 +49,9 @@ const FunctionEntry* find_function(std::span<const FunctionEntry> functions, int
 void build_reply_command(const ModuleConstants& module, const LaunchArgs& args, char* out,
                          int out_size);
 
-// Runs the module; returns the exit code (0) when the shell could not be
-// restarted or there was no run request.
+// Runs the module; returns the exit code: 0 when the shell could not be
+// restarted or there was no run request, 1 when the current directory has
+// no parameter record (a box says it is not a package; nothing is touched).
 int run_module(const ModuleConstants& module, const LaunchArgs& args);
 
 }  // namespace vrn

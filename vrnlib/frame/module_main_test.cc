@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host/faults.h"
 #include "host/headless.h"
@@ -35,7 +39,9 @@ class ModuleMain : public testing::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    write_file("QORPARMS.IDX", std::vector<uint8_t>(512, 0));
+    std::vector<uint8_t> record(512, 0);
+    std::memcpy(record.data() + 185, "MDY/", 4);  // any record at all
+    write_file("QORPARMS.IDX", record);
     reset();
   }
   void reset() {
@@ -132,6 +138,54 @@ TEST_F(ModuleMain, WithoutRunRequestPrintsStartMessageAndTouchesNothing) {
   EXPECT_TRUE(host::exec_calls().empty());
   EXPECT_EQ(host::screen_text(), screen_before);
   EXPECT_EQ(settings.current_date, 0);
+}
+
+// A directory without a parameter record is no package: the module says
+// so, waits for a key and ends, with nothing created, opened for writing
+// or run there.
+TEST_F(ModuleMain, OutsideAPackageRefusesWithABoxAndTouchesNothing) {
+  const struct {
+    const char* what;
+    std::optional<std::vector<uint8_t>> file;
+    const char* reason;
+  } cases[] = {
+      {"missing", std::nullopt, "This directory is not a package: QORPARMS.IDX is missing."},
+      {"no byte", std::vector<uint8_t>{}, "This directory is not a package: QORPARMS.IDX is empty."},
+      {"zero block", std::vector<uint8_t>(512, 0),
+       "This directory is not a package: QORPARMS.IDX is empty."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("QORPARMS.IDX");
+    if (c.file) write_file("QORPARMS.IDX", *c.file);
+    reset();
+    const auto listing = [] {
+      std::set<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(".")) names.insert(e.path().filename());
+      return names;
+    };
+    const std::set<std::string> before = listing();
+    host::push_char(' ');
+    start_with("528 091500");
+    EXPECT_EQ(run_module(kModule, args_), 1);
+    EXPECT_EQ(g_runs_528, 0);
+    EXPECT_TRUE(host::exec_calls().empty());
+    EXPECT_EQ(host::keys_left(), 0u);
+    EXPECT_EQ(host::operations_seen(host::FaultKind::create), 0u);
+    EXPECT_EQ(listing(), before);
+    if (c.file) {
+      EXPECT_EQ(read_file("QORPARMS.IDX"), *c.file);
+    }
+    ASSERT_EQ(testing::screens_at_key_waits().size(), 1u);
+    const std::string& screen = testing::screens_at_key_waits()[0];
+    EXPECT_NE(row_of(screen, 8).find(" NOT A PACKAGE "), std::string::npos) << screen;
+    EXPECT_EQ(row_of(screen, 10).substr((80 - std::strlen(c.reason)) / 2, std::strlen(c.reason)),
+              c.reason);
+    EXPECT_EQ(row_of(screen, 11).substr(26, 27), "Make one with: vrn init DIR");
+    EXPECT_EQ(row_of(screen, 13).substr(27, 25), "Press any key to continue");
+    EXPECT_EQ(host::screen_text().find("NOT A PACKAGE"), std::string::npos);  // put back
+    EXPECT_NE(host::stderr_text().find(c.reason), std::string::npos);
+  }
 }
 
 TEST_F(ModuleMain, FailedRestartShowsFunctionErrorBoxAndWaitsForAKey) {

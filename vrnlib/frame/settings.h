@@ -21,6 +21,8 @@ struct WindowColours {
   int16_t title_foreground = 0;
 };
 
+// The six data paths are prefixes for file names: each ends in "\", or is
+// empty for the package directory (the current directory) itself.
 struct Settings {
   int16_t current_date = 0;  // DayNumber: the latest date for which data may exist
   int16_t screen_mode_code = 0;
