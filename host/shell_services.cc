@@ -62,6 +62,12 @@ int make_link(std::string_view target, std::string_view dos_link) {
   return ::symlink(std::string(target).c_str(), link.c_str()) == 0 ? 0 : fail_errno();
 }
 
+bool is_link(std::string_view dos_path) {
+  const std::string path = host_path(dos_path);
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::string environment_value(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);

@@ -25,6 +25,9 @@ std::string absolute_path(std::string_view host_file_path);
 // Makes `dos_link` a symbolic link to `target` (a host path), replacing a
 // link that is there.  0, or -1 with the error number set.
 int make_link(std::string_view target, std::string_view dos_link);
+// True when `dos_path` names a symbolic link (dangling or not); false for
+// a file or directory of its own and for nothing at all.
+bool is_link(std::string_view dos_path);
 // The value of an environment variable; empty when it is not set.
 std::string environment_value(const char* name);
 void set_environment_value(const char* name, std::string_view value);
