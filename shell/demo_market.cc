@@ -49,7 +49,8 @@ struct Generator {
 bool write_new_market_file(DayNumber first, std::string* message) {
   char path[80];
   market_data_path(path, sizeof path);
-  const int16_t handle = host::dos_create(path);
+  // Created new, never over a file that is there.
+  const int16_t handle = host::dos_create_new(path);
   if (handle < 0) {
     *message = std::string("cannot create ") + path;
     return false;
@@ -136,17 +137,22 @@ DayNumber market_first_date(DayNumber index_first_date, DayNumber latest, bool d
   return first;
 }
 
-bool create_package_market_file(bool demo, std::string* message) {
-  int16_t handle = -1;
+bool create_package_market_file(bool demo, InitReport* report, std::string* message) {
+  char path[80];
+  market_data_path(path, sizeof path);
+  if (host::dos_exists(path)) {
+    note_package_file(report, true, path);
+    return true;
+  }
   TickerHeader header;
-  if (open_ticker_file(kIndexSymbols[kDowJones], 1, &handle, &header) != 0) {
-    *message = "cannot open the Dow Jones ticker data file";
+  if (!read_ticker_header(kIndexSymbols[kDowJones], &header)) {
+    *message = "cannot read the Dow Jones ticker data file";
     return false;
   }
-  close_checked(handle);
   const DayNumber latest = latest_trading_day();
   const DayNumber first = market_first_date(header.first_date, latest, demo);
   if (!write_new_market_file(first, message)) return false;
+  note_package_file(report, false, path);
   return !demo || write_demo_figures(first, latest, message);
 }
 

@@ -2,10 +2,13 @@
 // directory, and with --demo some months of generated NYSE breadth figures
 // that go with the index values already in the index ticker data files.
 // Runs in the package directory after the index ticker data files exist.
+// A market data file that is there already (in any case of its name) is
+// the user's: it is kept as it is.
 #pragma once
 
 #include <string>
 
+#include "shell/package_init.h"
 #include "vrnlib/dates/dates.h"
 
 namespace vrn::shell {
@@ -19,7 +22,8 @@ inline constexpr int kDemoMarketMonths = 6;
 // header's.  A demo starts no earlier than kDemoMarketMonths back.
 DayNumber market_first_date(DayNumber index_first_date, DayNumber latest, bool demo);
 
-// True on success; otherwise false and a message.
-bool create_package_market_file(bool demo, std::string* message);
+// True on success; otherwise false and a message.  The file kept or made
+// goes into the report.
+bool create_package_market_file(bool demo, InitReport* report, std::string* message);
 
 }  // namespace vrn::shell

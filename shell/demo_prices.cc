@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/dos_files.h"
 #include "shell/package_init.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/field_numbers.h"
@@ -163,12 +164,18 @@ bool make_demo_group(DayNumber first, DayNumber last, Walk* walk) {
 
 }  // namespace
 
-bool create_package_price_files(bool demo, std::string* message) {
+bool create_package_price_files(bool demo, InitReport* report, std::string* message) {
   const DayNumber last = latest_trading_day();
   const DayNumber demo_first = static_cast<DayNumber>(last - kDemoYears * 365);
   Walk walk{20240611u};
   Buffers b;
+  char path[kPricePathSize];
   for (const IndexTicker& ticker : kIndexTickers) {
+    // Never created over: a file there is a user's years of data.
+    if (price_file_name(path, ticker.symbol, 0) == 0 && host::dos_exists(path)) {
+      note_package_file(report, true, path);
+      continue;
+    }
     const DayNumber first = demo ? demo_first : last;
     b.fill(ticker.symbol, ticker.name, 'I', 'D', 'D', "NY", first);
     const DemoIndex* index = nullptr;
@@ -179,19 +186,26 @@ bool create_package_price_files(bool demo, std::string* message) {
       *message = std::string("cannot create the ticker data file of ") + ticker.symbol;
       return false;
     }
+    note_package_file(report, false, path);
   }
   if (!demo) return true;
+  // The demo goes only into a package without data of its own, so none of
+  // these files can be there.
   for (const DemoTicker& t : kDemoTickers) {
     b.fill(t.symbol, t.name, t.security, t.storage, t.display, t.market, demo_first);
-    if (!store_in_ticker_list(b) || !make_ticker_file(b, demo_first, last, &t, nullptr, &walk)) {
+    if (price_file_name(path, t.symbol, 0) != 0 || host::dos_exists(path) ||
+        !store_in_ticker_list(b) || !make_ticker_file(b, demo_first, last, &t, nullptr, &walk)) {
       *message = std::string("cannot create the demo ticker ") + t.symbol;
       return false;
     }
+    note_package_file(report, false, path);
   }
-  if (!make_demo_group(demo_first, last, &walk)) {
+  if (price_file_name(path, "$TECH", 1) != 0 || host::dos_exists(path) ||
+      !make_demo_group(demo_first, last, &walk)) {
     *message = "cannot create the demo group file $TECH";
     return false;
   }
+  note_package_file(report, false, path);
   return true;
 }
 

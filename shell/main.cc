@@ -1,7 +1,8 @@
 // vrn: the package shell (installed as VRN.EXE in a package directory).
 //   vrn                  the menu, in the current directory
 //   vrn DIR              the menu, in the package directory DIR
-//   vrn init DIR [--demo] [--force]   makes a package directory
+//   vrn init DIR [--demo] [--force]   makes a package directory, keeping
+//                                      every file that is already there
 // A module that ends starts VRN.EXE again with its reply line, which brings
 // the menu back with that function selected.
 #include <cstdio>
@@ -33,16 +34,25 @@ int run_init(int argc, char** argv) {
     std::fprintf(stderr, "vrn init: %s\n", message.c_str());
     return 2;
   }
+  if (options.help) {
+    std::fputs(vrn::shell::kInitHelp, stdout);
+    return 0;
+  }
   options.program_directory = directory_of(host::absolute_path(argv[0]));
   // No terminal is taken; the headless machine runs on the real calendar.
   host::start_headless();
   host::set_clock(host::local_date_time());
-  if (vrn::shell::initialize_package(options, &message) != 0) {
+  vrn::shell::InitReport report;
+  const int result = vrn::shell::initialize_package(options, &report, &message);
+  std::fputs(vrn::shell::format_init_report(report).c_str(), stdout);
+  if (result != 0) {
+    std::fflush(stdout);
     std::fprintf(stderr, "vrn init: %s\n", message.c_str());
     return 1;
   }
-  std::printf("vrn init: package made in %s; start it with: cd %s && ./VRN.EXE\n",
-              options.directory.c_str(), options.directory.c_str());
+  std::printf("vrn init: package %s in %s; start it with: cd %s && ./VRN.EXE\n",
+              report.kept.empty() ? "made" : "ready", options.directory.c_str(),
+              options.directory.c_str());
   return 0;
 }
 

@@ -1,11 +1,13 @@
 // The package directory initializer.
 #include "shell/package_init.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "host/dos_files.h"
 #include "host/shell_services.h"
+#include "host/virtual_pc.h"
 #include "shell/demo_market.h"
 #include "shell/demo_prices.h"
 #include "shell/parameter_file.h"
@@ -13,7 +15,11 @@
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/frame/parameter_record.h"
 #include "vrnlib/frame/settings.h"
+#include "vrnlib/keyed/block_io.h"
+#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_access.h"
+#include "vrnlib/prices/price_files.h"
 
 namespace vrn::shell {
 
@@ -65,8 +71,20 @@ std::string find_message_file(const std::string& program_directory, const char* 
   return std::string();
 }
 
-bool store_index_tickers(std::string* message) {
+// The master ticker list of a new package holds the three index tickers.
+// A list that is there (either file of its pair) is the user's and is not
+// opened at all: opening a keyed pair stamps its header.  Where an index
+// ticker's data file is there already, its record repeats that file's
+// header, so that the list agrees with the data it describes.
+bool store_index_tickers(InitReport* report, std::string* message) {
   std::string base = std::string(settings.ticker_data_path) + "TICLIST";
+  const bool have_data = host::dos_exists(base + ".DAT");
+  const bool have_index = host::dos_exists(base + ".IDX");
+  if (have_data || have_index) {
+    if (have_data) note_package_file(report, true, base + ".DAT");
+    if (have_index) note_package_file(report, true, base + ".IDX");
+    return true;
+  }
   char key[kKeyBufferSize] = {};
   std::strncpy(key, base.c_str(), kMaxKeyLength);
   char fields[kTickerFieldCount + 1][40] = {};
@@ -79,19 +97,27 @@ bool store_index_tickers(std::string* message) {
     *message = "cannot create the master ticker list " + base;
     return false;
   }
+  note_package_file(report, false, base + ".DAT");
+  note_package_file(report, false, base + ".IDX");
   const std::string first_date = std::to_string(latest_trading_day());
   bool ok = true;
   for (const IndexTicker& ticker : kIndexTickers) {
     std::memset(fields, 0, sizeof fields);
     std::strcpy(fields[1], ticker.symbol);
-    std::strcpy(fields[2], ticker.name);
-    std::strcpy(fields[3], "I");
-    std::strcpy(fields[4], "D");
-    std::strcpy(fields[5], "D");
-    std::strcpy(fields[6], "NY");
-    std::strcpy(fields[8], "N");
-    std::strcpy(fields[9], "A");
-    std::strcpy(fields[10], first_date.c_str());
+    TickerHeader header;
+    if (read_ticker_header(ticker.symbol, &header)) {
+      for (int f = 2; f <= kTickerHeaderFieldCount; ++f)
+        std::snprintf(fields[f], sizeof fields[f], "%s", header.fields[f]);
+    } else {
+      std::strcpy(fields[2], ticker.name);
+      std::strcpy(fields[3], "I");
+      std::strcpy(fields[4], "D");
+      std::strcpy(fields[5], "D");
+      std::strcpy(fields[6], "NY");
+      std::strcpy(fields[8], "N");
+      std::strcpy(fields[9], "A");
+      std::strcpy(fields[10], first_date.c_str());
+    }
     std::memset(key, 0, sizeof key);
     std::strcpy(key, ticker.symbol);
     if (keyed_access(0, 0, 'S', key, map) <= 0) ok = false;
@@ -109,7 +135,7 @@ constexpr uint16_t kCommissionOffsets[14] = {0, 0, 8, 9, 49, 50, 51, 53, 57, 59,
 constexpr uint16_t kCommissionFieldCount = 11;
 constexpr const char* kDemoScheduleKeys[] = {"DISC00", "DISC01", "FULL00"};
 
-bool store_demo_commission_schedules(std::string* message) {
+bool store_demo_commission_schedules(InitReport* report, std::string* message) {
   std::string base = std::string(settings.profit_manager_data_path) + "COMMIS";
   char key[kKeyBufferSize] = {};
   std::strncpy(key, base.c_str(), kMaxKeyLength);
@@ -123,6 +149,8 @@ bool store_demo_commission_schedules(std::string* message) {
     *message = "cannot create the commission list " + base;
     return false;
   }
+  note_package_file(report, false, base + ".DAT");
+  note_package_file(report, false, base + ".IDX");
   bool ok = true;
   for (const char* schedule : kDemoScheduleKeys) {
     std::memset(fields, 0, sizeof fields);
@@ -141,6 +169,54 @@ int fail(std::string* message, const std::string& text) {
   return 1;
 }
 
+constexpr const char* kLinkNames[4] = {"VRN.EXE", "VRNMOD1", "VRNMOD2", "VRNMOD9D"};
+
+// The names a kept-aside parameter file may take, in order of preference;
+// the package reads none of them.
+std::string aside_name(int n) {
+  if (n == 0) return "QORPARMS.OLD";
+  char name[16];
+  std::snprintf(name, sizeof name, "QORPARMS.%03d", n);
+  return name;
+}
+
+// Renames the parameter file to the first free aside name; that name as it
+// stands on disk, or empty when it could not be moved.
+std::string keep_parameter_file_aside() {
+  for (int n = 0; n <= 999; ++n) {
+    const std::string name = aside_name(n);
+    if (host::dos_exists(name) || host::is_link(name)) continue;
+    if (host::dos_rename(kParameterFileName, name) == 0) return host::host_path(name);
+    if (host::pc().error_number != host::kDosErrorExists) return std::string();
+  }
+  return std::string();
+}
+
+// Refusals that come before anything is written: a file of its own where a
+// program link belongs, and --demo where the data directories hold files.
+bool check_before_writing(const InitOptions& options, std::string* message) {
+  for (const char* name : kLinkNames) {
+    if (host::dos_exists(name) && !host::is_link(name)) {
+      *message = host::host_path(name) + " in " + options.directory +
+                 " is a file of its own, not a link to the built programs; move it away and "
+                 "run vrn init again";
+      return false;
+    }
+  }
+  if (!options.demo) return true;
+  for (const char* path : kDefaultDataPaths) {
+    std::string sub(path);
+    sub.pop_back();
+    host::FindData found;
+    if (host::dos_is_directory(sub) && host::dos_find_first(sub + "\\*.*", 0, &found) == 0) {
+      *message = "--demo makes a new package only, and " + host::host_path(sub) + "/" +
+                 found.name + " is already there; make the demo in a new directory";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parse_init_arguments(const std::vector<std::string>& arguments, InitOptions* options,
@@ -150,6 +226,8 @@ bool parse_init_arguments(const std::vector<std::string>& arguments, InitOptions
       options->demo = true;
     } else if (a == "--force") {
       options->force = true;
+    } else if (a == "--help" || a == "-h") {
+      options->help = true;
     } else if (!a.empty() && a[0] == '-') {
       *message = "unknown option " + a;
       return false;
@@ -160,16 +238,41 @@ bool parse_init_arguments(const std::vector<std::string>& arguments, InitOptions
       return false;
     }
   }
+  if (options->help) return true;
   if (options->directory.empty()) {
-    *message = "usage: vrn init DIR [--demo] [--force]";
+    *message = "usage: vrn init DIR [--demo] [--force]  (vrn init --help tells more)";
     return false;
   }
   return true;
 }
 
-int initialize_package(const InitOptions& options, std::string* message) {
+bool read_ticker_header(const char* symbol, TickerHeader* header) {
+  char path[kPricePathSize];
+  if (price_file_name(path, symbol, 0) != 0) return false;
+  const int16_t handle = host::dos_open(path, host::OpenMode::read);
+  if (handle < 0) return false;
+  uint8_t block[kPriceBlockSize] = {};
+  const int32_t count = read_page(handle, kHeaderBlock, block);
+  host::dos_close(handle);
+  if (count <= 0) return false;
+  *header = TickerHeader{};
+  for (int f = 1; f <= kTickerHeaderFieldCount; ++f)
+    get_text(block, kTickerHeaderFields[f].offset, header->fields[f], kTickerHeaderFields[f].width);
+  header->first_date = get_word_biased(block, kTickerFirstDateOffset);
+  return true;
+}
+
+void note_package_file(InitReport* report, bool existed, const std::string& dos_name) {
+  std::string name = host::host_path(dos_name);
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (host::dos_is_directory(name)) name += '/';
+  (existed ? report->kept : report->made).push_back(name);
+}
+
+int initialize_package(const InitOptions& options, InitReport* report, std::string* message) {
   const std::string& dir = options.directory;
-  if (host::dos_exists(dir + "/" + kParameterFileName) && !options.force)
+  const bool had_parameter_file = host::dos_exists(dir + "/" + kParameterFileName);
+  if (had_parameter_file && !options.force)
     return fail(message, dir + " already holds a package (QORPARMS.IDX); add --force to make it again");
   if (!host::dos_is_directory(dir) && host::dos_mkdir(dir) != 0)
     return fail(message, "cannot create the directory " + dir);
@@ -188,55 +291,118 @@ int initialize_package(const InitOptions& options, std::string* message) {
   if (host::change_directory(dir) != 0) return fail(message, "cannot enter " + dir);
   int result = 0;
   do {
+    if (!check_before_writing(options, message)) {
+      result = 1;
+      break;
+    }
     settings = Settings{};
     std::strcpy(settings.date_order, "MDY/");
-    host::dos_delete(kParameterFileName);  // made again whole under --force
+    if (had_parameter_file) {
+      // --force: the old parameter file goes aside whole; the new one is
+      // made from the defaults.
+      const std::string old_name = host::host_path(kParameterFileName);
+      report->parameter_file_kept_as = keep_parameter_file_aside();
+      if (report->parameter_file_kept_as.empty()) {
+        result = fail(message, "cannot keep the old " + old_name + " aside; nothing was changed");
+        break;
+      }
+    }
     uint8_t record[kParameterRecordSize];
     fill_default_parameter_record(record, latest_trading_day());
     if (write_parameter_record(record) != 0) {
+      if (!report->parameter_file_kept_as.empty()) {
+        // The old file is put back where the package reads it.
+        host::dos_delete(kParameterFileName);
+        if (host::dos_rename(report->parameter_file_kept_as, kParameterFileName) == 0)
+          report->parameter_file_kept_as.clear();
+      }
       result = fail(message, "cannot write QORPARMS.IDX");
       break;
     }
+    note_package_file(report, false, kParameterFileName);
     for (const char* path : kDefaultDataPaths) {
       std::string sub(path);
       sub.pop_back();  // the "\" the record keeps
-      if (!host::dos_is_directory(sub) && host::dos_mkdir(sub) != 0) {
+      const bool existed = host::dos_is_directory(sub);
+      if (!existed && host::dos_mkdir(sub) != 0) {
         result = fail(message, "cannot create the directory " + sub);
         break;
       }
+      note_package_file(report, existed, sub);
     }
     if (result != 0) break;
     load_settings();
-    if (!store_index_tickers(message)) {
+    if (!store_index_tickers(report, message)) {
       result = 1;
       break;
     }
-    if (!create_package_price_files(options.demo, message)) {
+    if (!create_package_price_files(options.demo, report, message)) {
       result = 1;
       break;
     }
-    if (!create_package_market_file(options.demo, message)) {
+    if (!create_package_market_file(options.demo, report, message)) {
       result = 1;
       break;
     }
-    if (options.demo && !store_demo_commission_schedules(message)) {
+    if (options.demo && !store_demo_commission_schedules(report, message)) {
       result = 1;
       break;
     }
-    const char* link_names[4] = {"VRN.EXE", "VRNMOD1", "VRNMOD2", "VRNMOD9D"};
     for (int i = 0; i < 4; ++i) {
-      if (targets[i].empty() || host::make_link(targets[i], link_names[i]) != 0) {
-        result = fail(message, std::string("cannot link ") + link_names[i] + " to the built program");
+      if (targets[i].empty() || host::make_link(targets[i], kLinkNames[i]) != 0) {
+        result = fail(message, std::string("cannot link ") + kLinkNames[i] + " to the built program");
         break;
       }
+      note_package_file(report, false, kLinkNames[i]);
     }
     if (result != 0) break;
     // Message files are optional: without them F1 simply shows nothing.
-    for (int i = 0; i < 4; ++i)
-      if (!message_sources[i].empty()) copy_file(message_sources[i], kMessageFiles[i]);
+    // The ones there are kept unless --force asks for the build's.
+    for (int i = 0; i < 4; ++i) {
+      const bool existed = host::dos_exists(kMessageFiles[i]);
+      if (existed && !options.force) {
+        note_package_file(report, true, kMessageFiles[i]);
+      } else if (!message_sources[i].empty() && copy_file(message_sources[i], kMessageFiles[i])) {
+        note_package_file(report, false, kMessageFiles[i]);
+      }
+    }
   } while (false);
   host::change_directory(previous);
   return result;
 }
+
+std::string format_init_report(const InitReport& report) {
+  std::string text;
+  if (!report.parameter_file_kept_as.empty())
+    text += "the old parameter file is kept as " + report.parameter_file_kept_as + "\n";
+  const auto list = [&text](const char* title, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    text += title;
+    for (const std::string& name : names) text += " " + name;
+    text += "\n";
+  };
+  list("kept as it was:", report.kept);
+  list("made:", report.made);
+  return text;
+}
+
+const char* const kInitHelp =
+    "usage: vrn init DIR [--demo] [--force]\n"
+    "Makes DIR a package directory: the parameter file QORPARMS.IDX, the data\n"
+    "directories MARKET TICKERS OPTIONS GROUPS PROFIT REPORTS, the master ticker list\n"
+    "TICKERS/TICLIST with the index tickers INDU NYA SPX and their ticker data files,\n"
+    "the market data file MARKET/MKTDATA.DAT, the help message files, and links\n"
+    "VRN.EXE VRNMOD1 VRNMOD2 VRNMOD9D to the built programs.\n"
+    "Every file that is already there, in any case of its name, is kept byte for\n"
+    "byte; only what is missing is made, and init lists what it kept and made.\n"
+    "So a directory holding an old package's data files becomes a package as it is.\n"
+    "  --force  in a directory that has a QORPARMS.IDX: keep the old one aside as\n"
+    "           QORPARMS.OLD (or QORPARMS.001, ...), write a new one with the\n"
+    "           defaults, and copy the build's message files over the old ones.\n"
+    "           No data file is written over.\n"
+    "  --demo   add generated demo securities, prices and market data; refused\n"
+    "           when a data directory already holds files (demo data never mixes\n"
+    "           with a user's).\n"
+    "  --help   this text\n";
 
 }  // namespace vrn::shell
