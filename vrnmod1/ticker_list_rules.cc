@@ -227,7 +227,10 @@ void ticker_delete_entry(ListSession& s) {
     vrn::show_help(kHelpIndexKept);
     return;
   }
-  if (s.has_data && confirm_delete(kTickerListKind) != 1) return;
+  // A day stored on the first date leaves the header's dates equal: the
+  // records themselves tell that the file is not empty.
+  const bool holds_days = s.has_data || vrn::ticker_file_holds_records(s.key_text);
+  if (holds_days && confirm_delete(kTickerListKind) != 1) return;
   char path[vrn::kPricePathSize];
   if (ticker_file_exists(s.key_text, path)) vrn::delete_file(path);
   delete_option_files(s.buffers);

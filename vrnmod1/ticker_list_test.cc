@@ -310,6 +310,16 @@ TEST_F(TickerWindow, DeletingARowRefillsTheWindow) {
   EXPECT_TRUE(r.any_screen_has("DELETE TICKER DATA FILE"));
   EXPECT_FALSE(record("T01").empty());
   EXPECT_TRUE(pkg_.exists(pkg_.ticker("T01.DTA")));
+  // A single day on the first date leaves the header's dates equal; the
+  // warning asks all the same.
+  pkg_.make_ticker_file("T02", day_of(1993, 6, 1), day_of(1993, 6, 1));
+  auto one_day = price_test::file_bytes(pkg_.ticker("T02.DTA"));
+  one_day[1024 + 12] = 1;  // volume 1 in record 0
+  price_test::write_bytes(pkg_.ticker("T02.DTA"), one_day);
+  r = run("T02<CtrlBS>N<Enter><Esc>");
+  EXPECT_TRUE(r.any_screen_has("DELETE TICKER DATA FILE"));
+  EXPECT_FALSE(record("T02").empty());
+  EXPECT_EQ(price_test::file_bytes(pkg_.ticker("T02.DTA")), one_day);
 }
 
 TEST_F(TickerList, GroupNameIsRefusedAsSymbol) {

@@ -239,6 +239,19 @@ int16_t restart_empty_ticker_file(const char* symbol, DayNumber first_date) {
   return result != 0 ? result : closed;
 }
 
+bool ticker_file_holds_records(const char* symbol) {
+  char path[kPricePathSize];
+  price_file_name(path, symbol, 0);
+  int16_t handle = -1;
+  uint8_t block[kPriceBlockSize];
+  const int16_t result = open_and_read_header(path, symbol, 1, &handle, block);
+  if (result == -1) return false;
+  if (result != 0) return true;
+  const bool holds = contents_after_header(handle) != Contents::empty;
+  close_checked(handle);
+  return holds;
+}
+
 int16_t create_group_file(char* const* field_buffers, int16_t* handle) {
   int16_t unused = -1;
   if (handle == nullptr) handle = &unused;

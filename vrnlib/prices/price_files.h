@@ -230,6 +230,11 @@ int16_t sync_ticker_file_header(char* const* field_buffers, const uint16_t* fiel
 // that holds data is left as it is (a later first date reaches it through
 // rebuild_price_file).  The file is closed again; 0, or the failure code.
 int16_t restart_empty_ticker_file(const char* symbol, DayNumber first_date);
+// True when the ".DTA" file holds anything but zeros after its header
+// block (a day stored on its first date, which the header's dates alone do
+// not show, included), or cannot be read to its end; false for a missing
+// file.
+bool ticker_file_holds_records(const char* symbol);
 // Creates the ".IDD" file from the group's field buffers; open in *handle.
 int16_t create_group_file(char* const* field_buffers, int16_t* handle);
 int16_t open_group_file(const char* symbol, int16_t quiet, int16_t* handle, GroupHeader* header);
