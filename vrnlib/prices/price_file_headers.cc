@@ -100,12 +100,13 @@ void put_group_fields(uint8_t* block, const GroupHeader& header) {
   std::memcpy(block + kGroupMemberOffset, header.members, kGroupMemberBytes);
 }
 
-// Opens an existing price file and reads block 1 (zeros where a short
-// file ends).  0, -1, or the failure code; the file is open only on 0.
+// Opens an existing price file (in `mode`) and reads block 1 (zeros where
+// a short file ends).  0, -1, or the failure code; the file is open only
+// on 0.
 int16_t open_and_read_header(const char* path, const char* symbol, int16_t quiet, int16_t* handle,
-                             uint8_t* block) {
+                             uint8_t* block, host::OpenMode mode = host::OpenMode::read_write) {
   if (path[0] == '\0') return refuse_symbol(symbol, quiet);
-  *handle = host::dos_open(path, host::OpenMode::read_write);
+  *handle = host::dos_open(path, mode);
   const int16_t result = check_open(*handle, path, quiet);
   if (result != 0) {
     *handle = -1;
@@ -144,6 +145,21 @@ int16_t create_ticker_file(int16_t truncate, char* const* field_buffers, DayNumb
   return create_price_file(path, truncate, header, handle);
 }
 
+namespace {
+
+// Takes the eleven text fields and the three date words of block 1.
+void take_ticker_header(const uint8_t* block, TickerHeader* header) {
+  *header = TickerHeader{};
+  for (int f = 1; f <= kTickerHeaderFieldCount; ++f)
+    get_text(block, kTickerHeaderFields[f].offset, header->fields[f], kTickerHeaderFields[f].width);
+  header->first_date = get_word_biased(block, kTickerFirstDateOffset);
+  header->last_date = get_word_biased(block, kTickerLastDateOffset);
+  header->last_final_date = get_word_biased(block, kTickerLastFinalDateOffset);
+  header->previous_last_date = header->last_date;
+}
+
+}  // namespace
+
 int16_t open_ticker_file(const char* symbol, int16_t quiet, int16_t* handle,
                          TickerHeader* header) {
   int16_t unused = -1;
@@ -154,14 +170,20 @@ int16_t open_ticker_file(const char* symbol, int16_t quiet, int16_t* handle,
   uint8_t block[kPriceBlockSize];
   const int16_t result = open_and_read_header(path, symbol, quiet, handle, block);
   if (result != 0 || header == nullptr) return result;
-  *header = TickerHeader{};
-  for (int f = 1; f <= kTickerHeaderFieldCount; ++f)
-    get_text(block, kTickerHeaderFields[f].offset, header->fields[f], kTickerHeaderFields[f].width);
-  header->first_date = get_word_biased(block, kTickerFirstDateOffset);
-  header->last_date = get_word_biased(block, kTickerLastDateOffset);
-  header->last_final_date = get_word_biased(block, kTickerLastFinalDateOffset);
-  header->previous_last_date = header->last_date;
+  take_ticker_header(block, header);
   return 0;
+}
+
+int16_t read_ticker_file_header(const char* symbol, int16_t quiet, TickerHeader* header) {
+  char path[kPricePathSize];
+  price_file_name(path, symbol, 0);
+  uint8_t block[kPriceBlockSize];
+  int16_t handle = -1;
+  const int16_t result = open_and_read_header(path, symbol, quiet, &handle, block, host::OpenMode::read);
+  if (result != 0) return result;
+  const int16_t closed = close_checked(handle);
+  if (header != nullptr) take_ticker_header(block, header);
+  return closed;
 }
 
 int16_t sync_ticker_file_header(char* const* field_buffers, const uint16_t* field_offsets) {

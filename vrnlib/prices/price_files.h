@@ -219,6 +219,10 @@ int16_t create_ticker_file(int16_t truncate, char* const* field_buffers, DayNumb
 // or the failure code; on success the file is open in *handle.
 int16_t open_ticker_file(const char* symbol, int16_t quiet, int16_t* handle,
                          TickerHeader* header);
+// Reads the header of the ".DTA" file through a read-only open and closes
+// the file again, so a read-only file reads as well as any other.  0, -1
+// (absent and quiet), or the failure code.
+int16_t read_ticker_file_header(const char* symbol, int16_t quiet, TickerHeader* header);
 // Writes fields 1 to 11 from the buffers into the header of the existing
 // ".DTA" file (widths from the field offset table, never beyond the header
 // fields), and closes the file.  0 or the failure code.
