@@ -64,9 +64,14 @@ int16_t title_column_of(int length) {
   return static_cast<int16_t>(kBoxLeft + (kBoxRight - kBoxLeft) / 2 - length / 2);
 }
 
+uint32_t g_file_errors_shown = 0;
+
 }  // namespace
 
+uint32_t file_errors_shown() { return g_file_errors_shown; }
+
 void report_file_error(int16_t code, const char* title) {
+  ++g_file_errors_shown;
   // A title longer than the box is centred over it and reaches past its
   // sides; the saved area then widens to the columns the title covers, so
   // the screen still comes back whole.

@@ -25,6 +25,10 @@ enum : int16_t {
 };
 
 void report_file_error(int16_t code, const char* title);
+// How many file error boxes have been shown since the program started.  An
+// operation whose failures reach the user only as a box (a keyed store
+// over a full disk, say) has failed when this count moved during it.
+uint32_t file_errors_shown();
 // 0 for a valid handle; -1 for a missing file when quiet; 1 after a box.
 int16_t check_open(int16_t handle, const char* path, int16_t quiet);
 // 0 on success, 1 after a box.
