@@ -82,6 +82,7 @@ TEST_F(HelptextTest, EveryHelpNumberInUseHasAMessage) {
     int first, last;
   } uses[] = {
       {"VRNMOD1", 1, 37},   // ticker, account and option forms; the list functions' pages
+      {"VRNMOD1", 60, 60},  // a kept-aside list left by an unfinished Include New Data Files
       {"VRNMOD2", 1, 17},   // ticker data and market data forms and checks
       {"VRNMOD9D", 22, 25}, // chart forms
       {"VRNLIB", 1, 2},     // the two option questions

@@ -3,9 +3,11 @@
 //
 // Include New Data Files never leaves the user without a list: the old
 // TICLIST pair is renamed to XXQORXX before the new one is built and is
-// either renamed back (restore) or deleted at the end.  Only XXQORXX files
-// this run made are touched; a leftover pair from elsewhere may be the
-// only good copy of a list and stays where it is.
+// either renamed back (restore) or deleted at the end, and deleted only
+// when every data file was read or the user chose to keep what was built.
+// XXQORXX files left by a run that did not end (a closed terminal) may be
+// the only good copy of a list: they are restored, deleted or left only as
+// the user answers, never overwritten.
 #include "vrnmod1/housekeeping.h"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "vrnlib/frame/fatal.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/settings.h"
+#include "vrnlib/help/help.h"
 #include "vrnlib/keyed/block_io.h"
 #include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_access.h"
@@ -139,10 +142,15 @@ bool keep_old_list_aside(const ListPaths& p, KeptAside* kept) {
 }
 
 // Puts the kept-aside list back under TICLIST, replacing what was built.
+// When its data file cannot be put back, its index stays beside it under
+// XXQORXX, so the kept-aside pair is never split.
 void restore_old_list(const ListPaths& p, const KeptAside& kept) {
   if (kept.data) {
     if (host::dos_exists(p.data)) vrn::delete_file(p.data);
-    if (host::dos_rename(p.kept_data, p.data) != 0) report_rename_failure(p.data);
+    if (host::dos_rename(p.kept_data, p.data) != 0) {
+      report_rename_failure(p.data);
+      return;
+    }
   }
   if (kept.index || kept.data) {
     if (host::dos_exists(p.index)) vrn::delete_file(p.index);
@@ -153,6 +161,84 @@ void restore_old_list(const ListPaths& p, const KeptAside& kept) {
 void delete_kept_list(const ListPaths& p, const KeptAside& kept) {
   if (kept.data) vrn::delete_file(p.kept_data);
   if (kept.index) vrn::delete_file(p.kept_index);
+}
+
+// --- a kept-aside list left by a run that did not end ---
+
+const char* file_name_of(const char* path) {
+  const char* name = std::strrchr(path, '\\');
+  const char* slash = std::strrchr(path, '/');
+  if (slash != nullptr && (name == nullptr || slash > name)) name = slash;
+  return name == nullptr ? path : name + 1;
+}
+
+// The kept-aside list question: the box, its lines from row 9 at column 8,
+// and the answers asked from row 13 on (Enter counts as no).
+constexpr int16_t kLeftoverTop = 7, kLeftoverLeft = 5, kLeftoverBottom = 17, kLeftoverRight = 75;
+constexpr int16_t kLeftoverTextColumn = 8;
+
+int16_t ask_leftover_line(int16_t row, const char* question) {
+  vrn::write_text_at(row, kLeftoverTextColumn, settings.dialog_text_colours, question);
+  const int16_t column = static_cast<int16_t>(kLeftoverTextColumn + std::strlen(question) + 1);
+  return vrn::ask_dialog_answer(row, column, settings.field_colours, true, 0, vrn::keys::enter);
+}
+
+// Restores the whole kept-aside pair (the list in use, left by the run
+// that did not end, gives way), deletes it, or leaves it; asks which.
+int16_t settle_whole_pair(const ListPaths& p) {
+  const vrn::ColourPair text = settings.dialog_text_colours;
+  vrn::write_text_at(9, kLeftoverTextColumn, text,
+                     "An Include New Data Files run did not finish: your old Master");
+  vrn::write_text_at(10, kLeftoverTextColumn, text,
+                     "Ticker List is still kept aside as XXQORXX.DAT and XXQORXX.IDX,");
+  vrn::write_text_at(11, kLeftoverTextColumn, text,
+                     "and the Master Ticker List in use may be incomplete.");
+  if (ask_leftover_line(13, "Do you want to restore your old Master Ticker List Y/N?") == 1) {
+    restore_old_list(p, KeptAside{true, true});
+    const bool back = !host::dos_exists(p.kept_data) && !host::dos_exists(p.kept_index);
+    return back ? kLeftoverRestored : kLeftoverKept;
+  }
+  if (ask_leftover_line(15, "Do you want to delete the kept-aside list Y/N?") != 1) return kLeftoverKept;
+  delete_kept_list(p, KeptAside{true, true});
+  const bool gone = !host::dos_exists(p.kept_data) && !host::dos_exists(p.kept_index);
+  return gone ? kLeftoverDeleted : kLeftoverKept;
+}
+
+// One file of the pair without the other cannot be put back as a list;
+// it may still be the only copy of the user's records, so it goes only
+// when the user says so.
+int16_t settle_half_pair(const char* present, const char* missing) {
+  const vrn::ColourPair text = settings.dialog_text_colours;
+  char line[96];
+  vrn::write_text_at(9, kLeftoverTextColumn, text,
+                     "An Include New Data Files run did not finish and left part of");
+  std::snprintf(line, sizeof line, "your old Master Ticker List: %s without its %s.",
+                file_name_of(present), file_name_of(missing));
+  vrn::write_text_at(10, kLeftoverTextColumn, text, line);
+  vrn::write_text_at(11, kLeftoverTextColumn, text,
+                     "It cannot be restored as a list; it stays until you delete it.");
+  std::snprintf(line, sizeof line, "Do you want to delete %s Y/N?", file_name_of(present));
+  if (ask_leftover_line(13, line) != 1) return kLeftoverKept;
+  vrn::delete_file(present);
+  return host::dos_exists(present) ? kLeftoverKept : kLeftoverDeleted;
+}
+
+// The restore question after a file error stopped the build: true when
+// the old list is to be put back.  Only Y or N answers it.
+bool ask_restore_after_failure() {
+  vrn::SavedArea saved = vrn::save_area(8, 6, 18, 75);
+  const vrn::ColourPair frame = settings.dialog_frame_colours;
+  const vrn::ColourPair text = settings.dialog_text_colours;
+  vrn::open_window(6, 8, 75, 18, 4, frame.foreground, frame.background, frame.foreground, "");
+  vrn::scroll_window(0, text.foreground, text.background, 9, 7, 17, 74, 1);
+  vrn::write_text_at(11, 8, text, "A file error has stopped the creation of the Master Ticker List,");
+  vrn::write_text_at(12, 8, text, "so the new list is incomplete. You have the option of restoring");
+  vrn::write_text_at(13, 8, text, "your old Master Ticker List.");
+  vrn::write_text_at(15, 10, text, "Do you want to restore your Master Ticker List Files Y/N?");
+  const vrn::ColourPair echo{settings.notice_colours.foreground, text.background};
+  const bool restore = vrn::ask_dialog_answer(15, 67, echo, false, 0, 0) == 1;
+  vrn::restore_area(&saved);
+  return restore;
 }
 
 void draw_ticker_list_screen() {
@@ -195,21 +281,25 @@ void copy_field(char* const* fields, int f, const char* text) {
 }
 
 // The ticker record from a ticker data file's header, as the list rebuild
-// makes it.  0, -1 for a file that has gone, or the reported open failure.
+// makes it.  0, -1 for a file that has gone, or the reported failure.  The
+// header is only read, so a read-only data file lists like any other.
 int16_t record_from_header(const char* symbol, char* const* fields) {
-  int16_t handle = 0;
   vrn::TickerHeader header;
-  const int16_t opened = vrn::open_ticker_file(symbol, 1, &handle, &header);
-  if (opened != 0) return opened;
-  vrn::close_checked(handle);
+  const int16_t read = vrn::read_ticker_file_header(symbol, 1, &header);
+  if (read != 0) return read;
   for (int f = 1; f <= vrn::kTickerHeaderFieldCount; ++f) copy_field(fields, f, header.fields[f]);
-  for (int f : {3, 6, 8, 9}) vrn::cut_at_non_capital(fields[f]);
+  for (int f : {3, 6, 9}) vrn::cut_at_non_capital(fields[f]);
+  // The options flag of a list record is Y or N.  A lower-case y (a header
+  // written by another program) says yes as Y does; an empty flag or any
+  // other byte says no.
+  const char flag = fields[kTickerOptionsFlagField][0];
+  copy_field(fields, kTickerOptionsFlagField, flag == 'Y' || flag == 'y' ? "Y" : "N");
   if (fields[kTickerOptionsFlagField][0] == 'Y' && fields[kOptionBaseField][0] != '\0' &&
       check_option_base(fields, false) != kOptionBaseDuplicate) {
     return 0;
   }
   for (int f = kOptionBaseField; f <= kTickerFieldCount; ++f) fields[f][0] = '\0';
-  if (fields[kTickerOptionsFlagField][0] != '\0') copy_field(fields, kTickerOptionsFlagField, "N");
+  copy_field(fields, kTickerOptionsFlagField, "N");
   return 0;
 }
 
@@ -254,6 +344,45 @@ bool symbol_of_file_name(const std::string& name, char* symbol) {
   return vrn::is_file_symbol(symbol);
 }
 
+// --- a rebuild's temporary file left by a reduce that did not end ---
+
+// True when no QORTEMP.DTA is in the way of a rebuild (none was there, or
+// the user had it removed after seeing whose data it holds).
+bool clear_rebuild_leftover(const char* ticker_symbol) {
+  char temporary[vrn::kPricePathSize];
+  if (vrn::build_price_file_name(temporary, settings.ticker_data_path, vrn::kRebuildTemporarySymbol,
+                                 vrn::kTickerFileExtension) != 0 ||
+      !host::dos_exists(temporary)) {
+    return true;
+  }
+  vrn::TickerHeader header;
+  const bool known = vrn::read_ticker_file_header(vrn::kRebuildTemporarySymbol, 1, &header) == 0 &&
+                     is_symbol_text(header.fields[vrn::kFieldSymbol]);
+  const char* owner = known ? header.fields[vrn::kFieldSymbol] : "an unknown ticker";
+  vrn::SavedArea saved = vrn::save_area(7, 5, 17, 75);
+  draw_dialog_box(7, 5, 17, 75, " TEMPORARY FILE FOUND ");
+  const vrn::ColourPair text = settings.dialog_text_colours;
+  char line[96];
+  vrn::write_text_at(9, 8, text, "QORTEMP.DTA, left by a reduce that did not finish, is in the way:");
+  std::snprintf(line, sizeof line, "the data file of %s cannot be reduced while it is there.",
+                ticker_symbol);
+  vrn::write_text_at(10, 8, text, line);
+  std::snprintf(line, sizeof line, "QORTEMP.DTA holds the data of %s.", owner);
+  vrn::write_text_at(11, 8, text, line);
+  char own_file[vrn::kPricePathSize];
+  if (known && vrn::price_file_name(own_file, owner, 0) == 0 && !host::dos_exists(own_file)) {
+    std::snprintf(line, sizeof line, "%s has no data file of its own: this may be its only copy.",
+                  owner);
+    vrn::write_text_at(12, 8, text, line);
+  }
+  vrn::write_text_at(14, 8, text, "Do you want to remove QORTEMP.DTA Y/N?");
+  const int16_t answer = vrn::ask_dialog_answer(14, 47, settings.field_colours, true, 0, vrn::keys::enter);
+  vrn::restore_area(&saved);
+  if (answer != 1) return false;
+  vrn::delete_file(temporary);
+  return !host::dos_exists(temporary);
+}
+
 }  // namespace
 
 int16_t confirm_delete(int16_t list_kind) {
@@ -278,7 +407,9 @@ int16_t confirm_reduce(vrn::DayNumber new_first, char* const* fields) {
   vrn::write_text_at(8, 8, text, line);
   vrn::write_text_at(10, 8, text, "Do you want to reduce the size of the ticker data file Y/N?");
   const int16_t answer = vrn::ask_dialog_answer(10, 68, settings.field_colours, true, 0, vrn::keys::enter);
-  if (answer == 1) vrn::rebuild_price_file(12, 18, 55, new_first, 0, fields);
+  // A rebuild cannot start while an earlier one's temporary file is there.
+  if (answer == 1 && clear_rebuild_leftover(fields[vrn::kFieldSymbol]))
+    vrn::rebuild_price_file(12, 18, 55, new_first, 0, fields);
   vrn::restore_area(&saved);
   return answer;
 }
@@ -316,6 +447,24 @@ int16_t confirm_interruption(bool kept_aside, const char* name) {
   return result;
 }
 
+int16_t settle_leftover_list() {
+  ListPaths p;
+  if (!make_list_paths(&p)) return kLeftoverNone;
+  const bool data = host::dos_exists(p.kept_data);
+  const bool index = host::dos_exists(p.kept_index);
+  host::pc().error_number = 0;
+  if (!data && !index) return kLeftoverNone;
+  vrn::show_help(kHelpLeftoverList);
+  vrn::SavedArea saved = vrn::save_area(kLeftoverTop, kLeftoverLeft, kLeftoverBottom, kLeftoverRight);
+  draw_dialog_box(kLeftoverTop, kLeftoverLeft, kLeftoverBottom, kLeftoverRight,
+                  " KEPT-ASIDE MASTER TICKER LIST ");
+  const int16_t result = data && index ? settle_whole_pair(p)
+                         : data        ? settle_half_pair(p.kept_data, p.kept_index)
+                                       : settle_half_pair(p.kept_index, p.kept_data);
+  vrn::restore_area(&saved);
+  return result;
+}
+
 void include_new_data_files() {
   // 1. The screen and the 16 field buffers.
   draw_ticker_list_screen();
@@ -332,19 +481,33 @@ void include_new_data_files() {
 
   ListPaths paths;
   KeptAside kept;
-  // 2-3. The old list aside, the new one opened.
+  // 2-3. A list kept aside by a run that did not finish is settled first:
+  // this run needs the XXQORXX names, and a restored old list is what the
+  // user asked for, so the run ends there.  Then the old list aside and
+  // the new one opened; a new list whose first writes failed (a full disk)
+  // is not a list to build on.
   char key[vrn::kKeyBufferSize] = {};
   bool opened = false;
-  if (make_list_paths(&paths) && keep_old_list_aside(paths, &kept)) {
-    std::memcpy(key, paths.base, std::strlen(paths.base) + 1);  // shorter than a key: checked above
-    opened = vrn::keyed_access(0, 0, 'O', key, map) == 0;
-    // Without a new list the old one goes back as it was.
-    if (!opened && kept.data) restore_old_list(paths, kept);
+  if (make_list_paths(&paths)) {
+    const int16_t leftover = settle_leftover_list();
+    if ((leftover == kLeftoverNone || leftover == kLeftoverDeleted) && keep_old_list_aside(paths, &kept)) {
+      std::memcpy(key, paths.base, std::strlen(paths.base) + 1);  // shorter than a key: checked above
+      const uint32_t errors = vrn::file_errors_shown();
+      opened = vrn::keyed_access(0, 0, 'O', key, map) == 0;
+      if (opened && vrn::file_errors_shown() != errors) {
+        key[0] = '\0';
+        vrn::keyed_access(0, 0, 'C', key, map);
+        opened = false;
+      }
+      // Without a new list the old one goes back as it was.
+      if (!opened && kept.data) restore_old_list(paths, kept);
+    }
   }
 
   if (opened) {
     // 4. One record for each ticker data file.
     bool restore = false;
+    bool failed = false;  // a file error stopped the run
     int16_t row = 2;
     const std::vector<std::string> names = find_ticker_data_files();
     for (const std::string& name : names) {
@@ -354,6 +517,7 @@ void include_new_data_files() {
       int16_t result = -1;
       if (symbol_of_file_name(name, symbol)) result = record_from_header(symbol, fields);
       bool stop = result > 0;
+      if (stop) failed = true;
       if (result == 0) {
         if (++row > kListLastRow) {
           row = kListLastRow;
@@ -382,7 +546,13 @@ void include_new_data_files() {
         }
         show_ticker_fields(row, fields);
         std::snprintf(key, sizeof key, "%s", fields[vrn::kFieldSymbol]);
-        vrn::keyed_access(0, 0, 'S', key, map);
+        // The engine shows a failed write in a box and goes on; a store
+        // that met one ends the run.
+        const uint32_t errors = vrn::file_errors_shown();
+        if (vrn::keyed_access(0, 0, 'S', key, map) == 0 || vrn::file_errors_shown() != errors) {
+          stop = true;
+          failed = true;
+        }
       }
       if (!stop && vrn::escape_pressed()) {
         const int16_t answer = confirm_interruption(kept.whole(), kInterruptedName);
@@ -393,9 +563,12 @@ void include_new_data_files() {
       if (stop) break;
     }
 
-    // 5. Exactly one list is left under TICLIST.
+    // 5. Exactly one list is left under TICLIST.  The old one is deleted
+    // only after a run that read every file, or when the user chose to
+    // keep what was built.
     key[0] = '\0';
-    vrn::keyed_access(0, 0, 'C', key, map);
+    if (vrn::keyed_access(0, 0, 'C', key, map) != 0) failed = true;
+    if (failed && kept.whole()) restore = ask_restore_after_failure();
     if (restore) restore_old_list(paths, kept);
     else delete_kept_list(paths, kept);
   }

@@ -8,7 +8,8 @@
 // the run is over; at its end exactly one list is left under TICLIST and
 // the XXQORXX files are gone.  When the old list cannot be moved aside
 // whole or the new one cannot be opened, the old list is put back as it
-// was and the function stops.
+// was and the function stops.  A file error that stops the run asks
+// whether the old list is to be restored.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,22 @@ int16_t confirm_reduce(vrn::DayNumber new_first, char* const* fields);
 
 // Function 608 of VRNMOD1.
 void include_new_data_files();
+
+// Help page explaining a kept-aside list found at the start of a function.
+inline constexpr int16_t kHelpLeftoverList = 60;
+
+// Results of settle_leftover_list.
+inline constexpr int16_t kLeftoverNone = 0;      // no XXQORXX file was there
+inline constexpr int16_t kLeftoverRestored = 1;  // the kept-aside pair is TICLIST again
+inline constexpr int16_t kLeftoverDeleted = 2;   // the XXQORXX files are gone
+inline constexpr int16_t kLeftoverKept = 3;      // left where it was
+
+// XXQORXX files left by an Include New Data Files run that did not end: the
+// help page, then the question.  A whole pair may be restored (the list
+// under TICLIST, which that run left partial, gives way) or deleted; one
+// file alone may only be deleted.  Enter counts as no; an unanswered
+// leftover stays.  Called with the ticker list closed.
+int16_t settle_leftover_list();
 
 // The interruption question of a long list build; name is what is being
 // built ("Master Ticker List").  Result 0 go on, 1 stop and keep what was

@@ -1,9 +1,16 @@
 // Tests of the delete warning, the reduce question and Include New Data
 // Files: the list built from the data file headers, renamed data files,
-// the old list kept aside and put back, and failures that lose nothing.
+// the old list kept aside and put back, failures that lose nothing, and
+// the files left by a run or a reduce that did not finish.
 #include "vrnmod1/housekeeping.h"
 
+#include <sys/stat.h>
+
+#include <map>
+#include <utility>
+
 #include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/keyed/keyed_check.h"
 #include "vrnmod1/housekeeping_test_support.h"
 #include "vrnmod1/options.h"
 
@@ -54,7 +61,46 @@ struct Housekeeping : ::testing::Test {
   bool kept_files_gone() const {
     return !pkg.exists(pkg.ticker("XXQORXX.DAT")) && !pkg.exists(pkg.ticker("XXQORXX.IDX"));
   }
+  // The list pair under TICLIST passes the keyed checker.
+  void expect_list_sound() const {
+    vrn::KeyedCheck report;
+    EXPECT_TRUE(vrn::check_keyed_pair(list_base().c_str(), 128, &report)) << report.message;
+  }
+  // The bytes of every file of the ticker data directory, by name.
+  std::map<std::string, Bytes> ticker_files() const {
+    std::map<std::string, Bytes> files;
+    for (const auto& e : std::filesystem::directory_iterator(pkg.dir + "/T"))
+      files[e.path().filename().string()] = file_bytes(e.path().string());
+    return files;
+  }
+  void remove_ticker_files() const {
+    for (const auto& e : std::filesystem::directory_iterator(pkg.dir + "/T")) {
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+      std::filesystem::remove(e.path());
+    }
+  }
+  // Answers the questions of a run: each time the program waits for a key
+  // while the text of the next unused answer is on the screen, its key is
+  // typed (each answer once, in order); other waits (file error boxes)
+  // read Esc.  The texts seen are noted in `asked`.
+  void answer(std::vector<std::pair<std::string, char>> answers) {
+    asked.clear();
+    host::set_key_wait_hook([this, answers, next = size_t{0}]() mutable {
+      if (next < answers.size() && host::screen_text().find(answers[next].first) != std::string::npos) {
+        asked.push_back(answers[next].first);
+        host::push_char(static_cast<uint8_t>(answers[next].second));
+        ++next;
+      }
+    });
+  }
+  std::vector<std::string> asked;
+  ~Housekeeping() override { host::set_key_wait_hook(nullptr); }
 };
+
+constexpr const char* kRestoreAfterFailure = "Do you want to restore your Master Ticker List Files Y/N?";
+constexpr const char* kRestoreLeftover = "Do you want to restore your old Master Ticker List Y/N?";
+constexpr const char* kDeleteLeftover = "Do you want to delete the kept-aside list Y/N?";
 
 TEST_F(Housekeeping, DeleteWarningAnswers) {
   struct Case {
@@ -185,17 +231,6 @@ TEST_F(Housekeeping, IndexThatCannotBeMovedAsideLeavesTheOldListInPlace) {
   EXPECT_EQ(new_list(), (std::vector<std::string>{"OLD1"}));
 }
 
-TEST_F(Housekeeping, LeftoverKeptListIsNeverOverwrittenOrDeleted) {
-  make_old_list({"OLD1"});
-  make_data_file("IBM", "IBM");
-  const Bytes leftover(1024, 'L');
-  price_test::write_bytes(pkg.ticker("XXQORXX.DAT"), leftover);
-  type_keys("<Esc>");
-  include_new_data_files();
-  EXPECT_EQ(file_bytes(pkg.ticker("XXQORXX.DAT")), leftover);
-  EXPECT_EQ(new_list(), (std::vector<std::string>{"OLD1"}));
-}
-
 TEST_F(Housekeeping, NewListThatCannotBeOpenedPutsTheOldOneBack) {
   make_old_list({"OLD1"});
   make_data_file("IBM", "IBM");
@@ -239,6 +274,290 @@ TEST_F(Housekeeping, DamagedHeaderSymbolRenamesNothing) {
               3);  // JUNK.DTA and the list pair
     EXPECT_EQ(new_list(), (std::vector<std::string>{"JUNK"}));
   }
+}
+
+// The header is only read: a read-only data file is listed like any other
+// and the run goes on to the end.
+TEST_F(Housekeeping, ReadOnlyDataFileIsListedAndTheRunReadsEveryFile) {
+  make_old_list({"OLD1"});
+  for (const char* s : {"AAA", "BBB", "CCC"}) make_data_file(s, s);
+  ASSERT_EQ(::chmod(pkg.ticker("BBB.DTA").c_str(), 0444), 0);
+  std::map<std::string, Bytes> data = ticker_files();
+  data.erase("TICLIST.DAT");
+  data.erase("TICLIST.IDX");
+  const uint32_t boxes = vrn::file_errors_shown();
+  include_new_data_files();
+  EXPECT_EQ(vrn::file_errors_shown(), boxes);
+  EXPECT_EQ(new_list(), (std::vector<std::string>{"AAA", "BBB", "CCC"}));
+  EXPECT_TRUE(kept_files_gone());
+  std::map<std::string, Bytes> after = ticker_files();
+  after.erase("TICLIST.DAT");
+  after.erase("TICLIST.IDX");
+  EXPECT_EQ(after, data);
+  expect_list_sound();
+}
+
+// A file error that stops the run (a full disk from any write on, a data
+// file that cannot be opened) never deletes the old list unasked: the
+// restore question puts it back byte for byte.  When the new list's own
+// first writes fail it is not a list at all, and the old one goes back
+// without a question.
+TEST_F(Housekeeping, FileErrorThatStopsTheRunOffersToRestoreTheOldList) {
+  auto prepare = [&] {
+    remove_ticker_files();
+    make_old_list({"OLD1", "OLD2"});
+    for (const char* s : {"AAA", "BBB", "CCC"}) make_data_file(s, s);
+  };
+  prepare();
+  host::clear_faults();
+  include_new_data_files();
+  const uint32_t writes = host::operations_seen(host::FaultKind::write);
+  const uint32_t opens = host::operations_seen(host::FaultKind::open);
+  ASSERT_GT(writes, 3u);
+  struct Fault {
+    host::FaultKind kind;
+    uint32_t n;
+    bool from_on;
+  };
+  std::vector<Fault> faults;
+  for (uint32_t n = 1; n <= writes; ++n) faults.push_back({host::FaultKind::write_disk_full, n, true});
+  for (uint32_t n = 1; n <= opens; ++n) faults.push_back({host::FaultKind::open, n, false});
+  int asked_count = 0;
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(::testing::Message() << (f.kind == host::FaultKind::open ? "open " : "disk full from write ") << f.n);
+    prepare();
+    const std::map<std::string, Bytes> before = ticker_files();
+    answer({{kRestoreAfterFailure, 'y'}});
+    if (f.from_on) host::fail_from_nth(f.kind, f.n);
+    else host::fail_nth(f.kind, f.n);
+    include_new_data_files();
+    host::clear_faults();
+    host::set_key_wait_hook(nullptr);
+    asked_count += static_cast<int>(asked.size());
+    // Either the run read every file (a fault that struck nothing the run
+    // needed) and built the whole list, or the old list is back.
+    const std::map<std::string, Bytes> after = ticker_files();
+    if (asked.empty() && after != before) {
+      EXPECT_EQ(new_list(), (std::vector<std::string>{"AAA", "BBB", "CCC"}));
+    } else {
+      EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(kept_files_gone());
+    expect_list_sound();
+  }
+  EXPECT_GT(asked_count, 0);
+}
+
+TEST_F(Housekeeping, KeepingThePartialListAfterAFileErrorDeletesTheOldOne) {
+  // The first failing open that stops the run after a record was stored.
+  bool asked_once = false;
+  for (uint32_t n = 1; n <= 40 && !asked_once; ++n) {
+    remove_ticker_files();
+    make_old_list({"OLD1"});
+    for (const char* s : {"AAA", "BBB", "CCC"}) make_data_file(s, s);
+    answer({{kRestoreAfterFailure, 'n'}});
+    host::fail_nth(host::FaultKind::open, n);
+    include_new_data_files();
+    host::clear_faults();
+    host::set_key_wait_hook(nullptr);
+    asked_once = !asked.empty() && !new_list().empty();
+  }
+  ASSERT_TRUE(asked_once);
+  const std::vector<std::string> partial = new_list();
+  EXPECT_GE(partial.size(), 1u);
+  EXPECT_LT(partial.size(), 3u);
+  EXPECT_EQ(std::count(partial.begin(), partial.end(), "OLD1"), 0);
+  EXPECT_TRUE(kept_files_gone());
+  expect_list_sound();
+}
+
+// The options flag of a rebuilt record is Y or N: a lower-case y says yes
+// (the option base still has to pass its check), an empty or other flag
+// says no.
+TEST_F(Housekeeping, HeaderOptionsFlagIsStoredAsYOrN) {
+  struct Case {
+    const char* symbol;
+    const char* flag;
+    const char* base;
+    const char* stored_flag;
+    const char* stored_base;
+  } cases[] = {{"EMPTY", "", "", "N", ""},
+               {"LOWY", "y", "LOW", "Y", "LOW"},
+               {"LOWYNB", "y", "", "N", ""},
+               {"LOWN", "n", "", "N", ""},
+               {"CAPY", "Y", "CAP", "Y", "CAP"}};
+  for (const Case& c : cases) {
+    price_test::TickerBuffers t(c.symbol, 'S', 'D', 'D', price_test::day_of(1992, 1, 2));
+    t.set(8, c.flag);
+    t.set(11, c.base);
+    int16_t handle = 0;
+    ASSERT_EQ(vrn::create_ticker_file(1, t.buffers, price_test::day_of(1992, 1, 2), &handle), 0);
+    vrn::close_checked(handle);
+    if (c.base[0] != '\0') {
+      Bytes header(512, 0);
+      price_test::put_chars(header, 492, c.symbol, 6);
+      header[500] = 'C';
+      price_test::put16(header, 501, 4000);
+      price_test::write_bytes(pkg.option(std::string("DO_") + c.base + ".DAT"), header);
+    }
+  }
+  include_new_data_files();
+  std::vector<std::string> want_flags, want_bases;
+  for (const Case& c : cases) {
+    want_flags.push_back(std::string(c.symbol) + "=" + c.stored_flag);
+    want_bases.push_back(std::string(c.symbol) + "=" + c.stored_base);
+  }
+  std::sort(want_flags.begin(), want_flags.end());
+  std::sort(want_bases.begin(), want_bases.end());
+  EXPECT_EQ(new_list(8), want_flags);
+  EXPECT_EQ(new_list(11), want_bases);
+  expect_list_sound();
+}
+
+// XXQORXX files left by a run that did not end: a whole pair is restored
+// (the list in use gives way) or deleted as the user answers; one file
+// alone can only be deleted; Enter leaves everything as it was.
+TEST_F(Housekeeping, LeftoverKeptAsideListIsRestoredDeletedOrLeftAsAnswered) {
+  struct Case {
+    const char* name;
+    bool with_index;
+    const char* keys;
+    int16_t result;
+    bool old_list_back;  // TICLIST holds the kept-aside bytes afterwards
+  } cases[] = {
+      {"whole pair, restore", true, "y", kLeftoverRestored, true},
+      {"whole pair, delete", true, "ny", kLeftoverDeleted, false},
+      {"whole pair, Enter twice", true, "<Enter><Enter>", kLeftoverKept, false},
+      {"data file alone, Enter", false, "<Enter>", kLeftoverKept, false},
+      {"data file alone, delete", false, "y", kLeftoverDeleted, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_ticker_files();
+    make_old_list({"OLD1", "OLD2"});
+    std::filesystem::rename(pkg.ticker("TICLIST.DAT"), pkg.ticker("XXQORXX.DAT"));
+    if (c.with_index) std::filesystem::rename(pkg.ticker("TICLIST.IDX"), pkg.ticker("XXQORXX.IDX"));
+    else std::filesystem::remove(pkg.ticker("TICLIST.IDX"));
+    make_old_list({"PART"});  // what the run that did not end had built
+    const std::map<std::string, Bytes> before = ticker_files();
+    std::string box;
+    host::set_key_wait_hook([&] { box += host::screen_text(); });
+    type_keys(c.keys);
+    EXPECT_EQ(settle_leftover_list(), c.result);
+    host::set_key_wait_hook(nullptr);
+    EXPECT_EQ(host::keys_left(), 0u);
+    EXPECT_NE(box.find(c.with_index ? "kept aside as XXQORXX.DAT and XXQORXX.IDX"
+                                    : "XXQORXX.DAT without its XXQORXX.IDX"),
+              std::string::npos);
+    std::map<std::string, Bytes> want = before;
+    if (c.old_list_back) {
+      want["TICLIST.DAT"] = before.at("XXQORXX.DAT");
+      want["TICLIST.IDX"] = before.at("XXQORXX.IDX");
+    }
+    if (c.result != kLeftoverKept) {
+      want.erase("XXQORXX.DAT");
+      want.erase("XXQORXX.IDX");
+    }
+    EXPECT_EQ(ticker_files(), want);
+    expect_list_sound();
+  }
+  EXPECT_EQ(settle_leftover_list(), kLeftoverNone);  // nothing left: no question
+}
+
+// At the start of Include New Data Files: a restored list ends the run
+// with the old list as it was; a deleted leftover lets the run build the
+// list; a leftover that stays ends the run without a rename error.
+TEST_F(Housekeeping, IncludeSettlesALeftoverListBeforeItRuns) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, char>> answers;
+    bool built;
+  } cases[] = {
+      {"restore", {{kRestoreLeftover, 'y'}}, false},
+      {"delete", {{kRestoreLeftover, 'n'}, {kDeleteLeftover, 'y'}}, true},
+      {"keep", {{kRestoreLeftover, 'n'}, {kDeleteLeftover, 'n'}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_ticker_files();
+    make_old_list({"OLD1"});
+    std::filesystem::rename(pkg.ticker("TICLIST.DAT"), pkg.ticker("XXQORXX.DAT"));
+    std::filesystem::rename(pkg.ticker("TICLIST.IDX"), pkg.ticker("XXQORXX.IDX"));
+    make_old_list({"PART"});
+    make_data_file("IBM", "IBM");
+    const std::map<std::string, Bytes> before = ticker_files();
+    answer(c.answers);
+    const uint32_t boxes = vrn::file_errors_shown();
+    include_new_data_files();
+    host::set_key_wait_hook(nullptr);
+    EXPECT_EQ(vrn::file_errors_shown(), boxes);
+    EXPECT_EQ(asked.size(), c.answers.size());
+    if (c.built) {
+      EXPECT_EQ(new_list(), (std::vector<std::string>{"IBM"}));
+      EXPECT_TRUE(kept_files_gone());
+    } else if (c.answers.size() == 1) {  // restored
+      std::map<std::string, Bytes> want = before;
+      want["TICLIST.DAT"] = before.at("XXQORXX.DAT");
+      want["TICLIST.IDX"] = before.at("XXQORXX.IDX");
+      want.erase("XXQORXX.DAT");
+      want.erase("XXQORXX.IDX");
+      EXPECT_EQ(ticker_files(), want);
+    } else {
+      EXPECT_EQ(ticker_files(), before);
+    }
+    expect_list_sound();
+  }
+}
+
+// Reduce with a rebuild's temporary file in the way: the box names the
+// ticker whose data it holds; removed on yes, after which the reduce is
+// done as it is without the leftover; kept on no, the file not reduced.
+TEST_F(Housekeeping, ReduceWithALeftoverTemporaryFileAsksToRemoveIt) {
+  make_old_list({"IBM"});
+  make_data_file("IBM", "IBM");
+  make_data_file("OLDCO", "OLDCO");
+  const Bytes ibm = file_bytes(pkg.ticker("IBM.DTA"));
+  const Bytes leftover = file_bytes(pkg.ticker("OLDCO.DTA"));
+  std::filesystem::rename(pkg.ticker("OLDCO.DTA"), pkg.ticker("QORTEMP.DTA"));
+  price_test::TickerBuffers t("IBM", 'S', 'D', 'D', price_test::day_of(1992, 1, 2));
+  const vrn::DayNumber later = price_test::day_of(1992, 3, 2);
+
+  // The reduce without a leftover gives the bytes to expect.
+  std::filesystem::rename(pkg.ticker("QORTEMP.DTA"), pkg.ticker("ASIDE"));
+  type_keys("Y");
+  ASSERT_EQ(confirm_reduce(later, t.buffers), 1);
+  const Bytes reduced = file_bytes(pkg.ticker("IBM.DTA"));
+  ASSERT_NE(reduced, ibm);
+  price_test::write_bytes(pkg.ticker("IBM.DTA"), ibm);
+  std::filesystem::rename(pkg.ticker("ASIDE"), pkg.ticker("QORTEMP.DTA"));
+
+  struct Case {
+    char removal;
+    bool reduced;
+  } cases[] = {{'n', false}, {'y', true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removal);
+    std::string box;
+    std::vector<std::pair<std::string, char>> answers = {{"Do you want to reduce", 'Y'},
+                                                         {"Do you want to remove QORTEMP.DTA Y/N?", c.removal}};
+    size_t next = 0;
+    host::set_key_wait_hook([&] {
+      box += host::screen_text();
+      if (next < answers.size() && host::screen_text().find(answers[next].first) != std::string::npos)
+        host::push_char(static_cast<uint8_t>(answers[next++].second));
+    });
+    const std::string before_screen = host::screen_text();
+    EXPECT_EQ(confirm_reduce(later, t.buffers), 1);
+    host::set_key_wait_hook(nullptr);
+    EXPECT_EQ(next, answers.size());
+    EXPECT_NE(box.find("QORTEMP.DTA holds the data of OLDCO."), std::string::npos);
+    EXPECT_NE(box.find("OLDCO has no data file of its own"), std::string::npos);
+    EXPECT_EQ(host::screen_text(), before_screen);
+    EXPECT_EQ(file_bytes(pkg.ticker("IBM.DTA")), c.reduced ? reduced : ibm);
+    EXPECT_EQ(pkg.exists(pkg.ticker("QORTEMP.DTA")), !c.reduced);
+    if (!c.reduced) EXPECT_EQ(file_bytes(pkg.ticker("QORTEMP.DTA")), leftover);
+  }
+  expect_list_sound();
 }
 
 }  // namespace

@@ -10,8 +10,17 @@
 namespace vrnmod1 {
 
 namespace {
+
+// The master ticker list starts once a list kept aside by an Include New
+// Data Files run that did not finish has been restored, deleted or left
+// as the user chose, before the list in use is opened.
+void start_master_ticker_list() {
+  settle_leftover_list();
+  master_ticker_list();
+}
+
 constexpr vrn::FunctionEntry kFunctions[] = {
-    {528, master_ticker_list},  // Master Ticker List
+    {528, start_master_ticker_list},  // Master Ticker List
     {608, include_new_data_files},  // Include New Data Files
     {1040, account_list},  // Account List
 };
