@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -363,6 +364,14 @@ TEST_F(Housekeeping, KeepingThePartialListAfterAFileErrorDeletesTheOldOne) {
     asked_once = !asked.empty() && !new_list().empty();
   }
   ASSERT_TRUE(asked_once);
+  for (const char* s : {"AAA", "BBB", "CCC"}) {
+    price_test::TickerBuffers t(s, 'S', 'D', 'D', price_test::day_of(1992, 1, 2));
+    t.set(8, "N");
+    const vrn::DayNumber first = price_test::day_of(1992, 1, 2);
+    Bytes want = price_test::expected_ticker_header(t, first, first, first);
+    want.resize(5 * 512, 0);  // a new file: the header and four zero blocks
+    EXPECT_EQ(file_bytes(pkg.ticker(std::string(s) + ".DTA")), want) << s;
+  }
   const std::vector<std::string> partial = new_list();
   EXPECT_GE(partial.size(), 1u);
   EXPECT_LT(partial.size(), 3u);
@@ -401,7 +410,12 @@ TEST_F(Housekeeping, HeaderOptionsFlagIsStoredAsYOrN) {
       price_test::write_bytes(pkg.option(std::string("DO_") + c.base + ".DAT"), header);
     }
   }
+  const std::map<std::string, Bytes> before = ticker_files();
   include_new_data_files();
+  std::map<std::string, Bytes> after = ticker_files();
+  after.erase("TICLIST.DAT");
+  after.erase("TICLIST.IDX");
+  EXPECT_EQ(after, before);  // the data files are only read
   std::vector<std::string> want_flags, want_bases;
   for (const Case& c : cases) {
     want_flags.push_back(std::string(c.symbol) + "=" + c.stored_flag);
