@@ -108,6 +108,9 @@ bool is_plain_name(const char* name, size_t longest) {
   return true;
 }
 
+// Characters a DOS file name cannot hold beside those is_plain_name refuses.
+constexpr char kNotInDosNames[] = "+,;=[]";
+
 // Copies the text into ticker field f, cut at the field's width.
 void set_field(char* const* fields, int f, const char* text) {
   const size_t n = std::min(std::strlen(text), static_cast<size_t>(kTickerFieldWidths[f]));
@@ -180,11 +183,15 @@ void show_work(const FieldDef& field, int index, const char* work) {
 
 }  // namespace
 
+bool is_option_base_name(const char* base) {
+  if (base == nullptr || !is_plain_name(base, static_cast<size_t>(kTickerFieldWidths[kOptionBaseField])))
+    return false;
+  return std::strpbrk(base, kNotInDosNames) == nullptr;
+}
+
 bool make_option_data_path(const char* base, char* out, int size) {
   out[0] = '\0';
-  if (base == nullptr || !is_plain_name(base, static_cast<size_t>(kTickerFieldWidths[kOptionBaseField]))) {
-    return false;
-  }
+  if (!is_option_base_name(base)) return false;
   const int n = std::snprintf(out, static_cast<size_t>(size), "%sDO_%s.DAT", settings.option_data_path, base);
   if (n < 0 || n >= size) {
     out[0] = '\0';
@@ -395,6 +402,13 @@ int16_t option_information(char* const* fields) {
         case kBaseIndex: {
           if (is_empty(value)) {
             vrn::error_beep();
+            edit_again = true;
+            break;
+          }
+          // The base becomes part of a file name in the option data
+          // directory; the field's help page says which characters it takes.
+          if (!is_option_base_name(value)) {
+            vrn::show_help(field.help_number);
             edit_again = true;
             break;
           }

@@ -24,9 +24,10 @@
 //   509-511 annual dividend in hundredths (put_hundredths3)
 //
 // A base symbol that could name a path outside the option data directory
-// (a separator, a drive colon, a dot or a wildcard) has no option data
-// file: it is treated as a base without one, and nothing is created,
-// renamed or deleted under it.
+// or that a DOS file name could not hold (a separator, a drive colon, a
+// dot, a wildcard, a blank or one of + , ; = [ ]) has no option data file:
+// the option form refuses it, and nothing is created, renamed or deleted
+// under it.
 #pragma once
 
 #include <cstdint>
@@ -98,9 +99,12 @@ void delete_option_files(char* const* fields);
 // file while it is open.  Result 1 for yes, 0 for no.
 int16_t option_question(OptionQuestion question);
 
+// True when the base is 1 to 3 characters that a DOS file name can hold and
+// that keep "DO_" + base + ".DAT" inside the option data directory.
+bool is_option_base_name(const char* base);
+
 // Option data file path of the base symbol into out (size bytes).  Returns
-// false, out empty, when the base is empty or could name a path outside the
-// option data directory.
+// false, out empty, when the base is not an option base name.
 bool make_option_data_path(const char* base, char* out, int size);
 
 }  // namespace vrnmod1

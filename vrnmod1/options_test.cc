@@ -156,7 +156,7 @@ TEST_F(Options, BasesThatCouldLeaveTheOptionDirectoryNameNoFile) {
   // A file one directory up that a hostile base or symbol could reach.
   write_bytes(pkg.dir + "/DO_.DAT", Bytes(512, 0));
   write_bytes(pkg.dir + "/OPT.DAT", Bytes(512, 0));
-  for (const char* base : {"..", "../", "..\\", "A/B", "C:", "*", "?"}) {
+  for (const char* base : {"..", "../", "..\\", "A/B", "C:", "*", "?", "A+", "A,B", ";", "=", "[]", "A B"}) {
     char path[80];
     EXPECT_FALSE(make_option_data_path(base, path, sizeof path)) << base;
     set_option_fields(base, "", "", "", "4000", "C");

@@ -174,7 +174,8 @@ bool ticker_rebuild_missing(ListSession& s) {
   for (int f : {kTickerTypeField, kTickerMarketField, kTickerOptionsFlagField, kTickerStatusField})
     vrn::cut_at_non_capital(s.buffers[f]);
   bool base_kept = false;
-  if (buffer_is(s, kTickerOptionsFlagField, "Y") && header.fields[kOptionBaseField][0] != '\0') {
+  if (buffer_is(s, kTickerOptionsFlagField, "Y") &&
+      is_option_base_name(header.fields[kOptionBaseField])) {
     set_field_buffer(s, kOptionBaseField, header.fields[kOptionBaseField]);
     base_kept = check_option_base(s.buffers, false) != kOptionBaseDuplicate;
   }

@@ -330,6 +330,28 @@ TEST_F(TickerList, GroupNameIsRefusedAsSymbol) {
   EXPECT_TRUE(testing::all_keys(pkg_.tickers()).empty());
 }
 
+TEST_F(TickerList, OptionBaseThatWouldLeaveTheOptionDirectoryIsRefused) {
+  testing::put_records(pkg_.tickers(), {});
+  // "../" fills the base field and is refused with the base's help page (a
+  // key closes it); the field offers the default ABC again, which is taken.
+  const ScreenRun r = run(
+      "ABC<Enter>Abc Co<Enter><Enter><Enter><Enter>NY<Enter>Y"
+      "<CtrlD>../<Enter><Enter><Enter><Enter><Enter><Enter>"
+      "<Enter>060192<Esc>");
+  EXPECT_EQ(r.help_pages(), (std::set<int>{22}));
+  const auto rec = record("ABC");
+  ASSERT_EQ(rec.size(), 16u);
+  EXPECT_EQ(rec[7], "Y");
+  EXPECT_EQ(rec[10], "ABC");
+  std::vector<std::string> option_files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(pkg_.dir)) {
+    const std::string name = e.path().filename();
+    if (name.rfind("DO_", 0) == 0 || name.rfind("OPT.") != std::string::npos)
+      option_files.push_back(e.path().lexically_relative(pkg_.dir));
+  }
+  EXPECT_EQ(option_files, (std::vector<std::string>{"O/DO_ABC.DAT"}));
+}
+
 TEST(TickerDates, TenMonthsBackKeepsTheDayOfTheMonth) {
   testing::ListPackage pkg;
   EXPECT_EQ(months_before(day_of(1993, 7, 7), 10), day_of(1992, 9, 7));
