@@ -18,9 +18,11 @@
 #include "vrnlib/keyed/block_io.h"
 #include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/prices/price_files.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
+#include "vrnmod1/ticker_record.h"
 
 namespace vrnmod1 {
 
@@ -111,6 +113,54 @@ bool is_plain_name(const char* name, size_t longest) {
 // Characters a DOS file name cannot hold beside those is_plain_name refuses.
 constexpr char kNotInDosNames[] = "+,;=[]";
 
+// The slot in which the master ticker list is read to confirm an owner;
+// slot 0 holds the list being edited.
+constexpr uint16_t kOwnerScanSlot = 2;
+// Record numbers are at most 32767, so a sound list never has more keys;
+// the walk stops there even when a damaged index chains round.
+constexpr int32_t kMaxListKeys = 32767;
+
+// What the master ticker list says about an option base: whether the
+// ticker's own record names it, and the first other ticker whose record
+// names it (with a prefix, only one whose symbol starts with it).
+struct BaseNamers {
+  bool own = false;
+  char other[vrn::kKeyBufferSize] = {};
+};
+
+BaseNamers find_base_namers(const char* base, const char* symbol, const char* prefix) {
+  BaseNamers found;
+  char key[vrn::kKeyBufferSize];
+  const int n = std::snprintf(key, sizeof key, "%s%s", settings.ticker_data_path, kTickerListName);
+  if (n < 0 || n + 4 >= vrn::kKeyBufferSize) return found;
+  // Only a list that is there is read: opening a missing pair creates it.
+  for (const char* extension : {".DAT", ".IDX"}) {
+    char path[vrn::kKeyBufferSize];
+    std::snprintf(path, sizeof path, "%s%s", key, extension);
+    if (!host::dos_exists(path)) return found;
+  }
+  char listed_base[kTickerFieldWidths[kOptionBaseField] + 1] = {};
+  char* buffers[2] = {nullptr, listed_base};
+  static constexpr uint16_t kBaseFieldNumbers[2] = {0, kOptionBaseField};
+  const vrn::RecordMap map{buffers, kTickerFieldOffsets, kBaseFieldNumbers, 1, kTickerRecordLength};
+  if (vrn::keyed_access(kOwnerScanSlot, 0, 'O', key, map) != 0) return found;
+  const size_t prefix_length = prefix == nullptr ? 0 : std::strlen(prefix);
+  int32_t walked = 0;
+  for (int16_t r = vrn::keyed_access(kOwnerScanSlot, 0, 'F', key, map); r > 0 && walked < kMaxListKeys;
+       r = vrn::keyed_access(kOwnerScanSlot, 0, 'N', key, map)) {
+    ++walked;
+    if (std::strcmp(listed_base, base) != 0) continue;
+    if (std::strcmp(key, symbol) == 0) {
+      found.own = true;
+    } else if (found.other[0] == '\0' &&
+               (prefix_length == 0 || std::strncmp(key, prefix, prefix_length) == 0)) {
+      std::snprintf(found.other, sizeof found.other, "%s", key);
+    }
+  }
+  vrn::keyed_access(kOwnerScanSlot, 0, 'C', key, map);
+  return found;
+}
+
 // Copies the text into ticker field f, cut at the field's width.
 void set_field(char* const* fields, int f, const char* text) {
   const size_t n = std::min(std::strlen(text), static_cast<size_t>(kTickerFieldWidths[f]));
@@ -130,6 +180,24 @@ bool is_empty(const char* text) { return text == nullptr || text[0] == '\0'; }
 // field holds the first six characters of the symbol.
 bool owner_is_symbol(const char* owner, const char* symbol) {
   return std::strncmp(owner, symbol, kOptionOwnerWidth) == 0;
+}
+
+// The owner of the base as far as the header and the ticker list tell: true
+// when it is this ticker; *shown receives the owner's symbol for the box.
+// An owner shorter than six characters is a whole symbol.  One of six
+// characters may be the start of several symbols: the list records that
+// name the base decide (this ticker's own record keeps the base it has).
+bool base_is_owned_by(const char* owner, const char* base, const char* symbol, char* shown,
+                      size_t shown_size) {
+  std::snprintf(shown, shown_size, "%s", owner);
+  bool mine = owner_is_symbol(owner, symbol);
+  if (std::strlen(owner) < static_cast<size_t>(kOptionOwnerWidth)) return mine;
+  const BaseNamers namers = find_base_namers(base, symbol, owner);
+  if (namers.other[0] != '\0') {
+    std::snprintf(shown, shown_size, "%s", namers.other);
+    if (!namers.own) mine = false;
+  }
+  return mine;
 }
 
 bool has_option_data(const uint8_t* header) {
@@ -189,6 +257,11 @@ bool is_option_base_name(const char* base) {
   return std::strpbrk(base, kNotInDosNames) == nullptr;
 }
 
+bool other_ticker_names_base(const char* base, const char* symbol) {
+  if (is_empty(base)) return false;
+  return find_base_namers(base, symbol, nullptr).other[0] != '\0';
+}
+
 bool make_option_data_path(const char* base, char* out, int size) {
   out[0] = '\0';
   if (!is_option_base_name(base)) return false;
@@ -217,8 +290,10 @@ int16_t check_option_base(char* const* fields, bool report) {
 
   char owner[kOptionOwnerWidth + 1];
   vrn::get_text(header, kOptionOwnerAt, owner, kOptionOwnerWidth);
-  if (!owner_is_symbol(owner, fields[kTickerSymbolField])) {
-    if (report) show_duplicate_box(owner, fields[kTickerSymbolField], fields[kOptionBaseField]);
+  char shown[vrn::kKeyBufferSize];
+  if (!base_is_owned_by(owner, fields[kOptionBaseField], fields[kTickerSymbolField], shown,
+                        sizeof shown)) {
+    if (report) show_duplicate_box(shown, fields[kTickerSymbolField], fields[kOptionBaseField]);
     return kOptionBaseDuplicate;
   }
 
@@ -300,10 +375,12 @@ int16_t update_option_files(char* const* fields) {
 
 void delete_option_files(char* const* fields) {
   char path[kPathSize];
-  if (make_option_data_path(fields[kOptionBaseField], path, sizeof path) && host::dos_exists(path)) {
+  const char* symbol = fields[kTickerSymbolField];
+  // A file that another ticker's record names is that ticker's option data.
+  if (make_option_data_path(fields[kOptionBaseField], path, sizeof path) && host::dos_exists(path) &&
+      !other_ticker_names_base(fields[kOptionBaseField], symbol)) {
     vrn::delete_file(path);
   }
-  const char* symbol = fields[kTickerSymbolField];
   if (!is_plain_name(symbol, vrn::kSymbolWidth)) return;
   for (const char* extension : {"OPT.DAT", "OPT.IDX"}) {
     const int n = std::snprintf(path, sizeof path, "%s%s%s", settings.option_data_path, symbol, extension);

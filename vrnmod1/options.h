@@ -28,6 +28,13 @@
 // dot, a wildcard, a blank or one of + , ; = [ ]) has no option data file:
 // the option form refuses it, and nothing is created, renamed or deleted
 // under it.
+//
+// The owner field holds six characters, so every symbol of six or more
+// characters that starts alike (ABCDEF, ABCDEFG, ABCDEFH) reads as the same
+// owner.  Such an owner is confirmed through the option base fields of the
+// master ticker list (TICLIST in the ticker data directory), which is read
+// in keyed file slot 2; slot 0 holds the list being edited and slots 1 and
+// 2 are free while a ticker is edited.
 #pragma once
 
 #include <cstdint>
@@ -75,8 +82,11 @@ enum class OptionQuestion { erase, history_to_current };
 int16_t option_information(char* const* fields);
 
 // Whether the base in field 11 belongs to this ticker.  Result -1 when the
-// option data file names another owner (with report set, the duplicate
-// error box was shown); 0 when there is no option data file for the base
+// option data file names another owner, or names a six-character owner
+// that is the start of this symbol while another ticker's list record
+// (and not this ticker's own) names the base (with report set, the
+// duplicate error box was shown, naming the other ticker's whole symbol
+// when the list knows it); 0 when there is no option data file for the base
 // (or its header block is short); 1 when the file belongs to this ticker
 // and its header was loaded into fields 12-16; 2 as 1, and the file holds
 // option data.  Without report (the rebuild of a list record from a data
@@ -92,8 +102,13 @@ int16_t check_option_base(char* const* fields, bool report);
 int16_t update_option_files(char* const* fields);
 
 // Deletes, each only when it exists, DO_<base>.DAT and <symbol>OPT.DAT and
-// <symbol>OPT.IDX in the option data directory.
+// <symbol>OPT.IDX in the option data directory.  DO_<base>.DAT stays when
+// another ticker's list record names the base.
 void delete_option_files(char* const* fields);
+
+// True when the list record of a ticker other than `symbol` names `base`
+// as its option base.
+bool other_ticker_names_base(const char* base, const char* symbol);
 
 // The erase or history-to-current question, with VRNLIB.MSG as the help
 // file while it is open.  Result 1 for yes, 0 for no.

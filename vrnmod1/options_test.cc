@@ -3,6 +3,7 @@
 #include "vrnmod1/options.h"
 
 #include "vrnlib/help/help.h"
+#include "vrnlib/keyed/keyed_check.h"
 #include "vrnmod1/housekeeping_test_support.h"
 
 namespace vrnmod1 {
@@ -137,6 +138,76 @@ TEST_F(Options, OwnerHoldsTheFirstSixCharactersOfALongSymbol) {
   const Bytes b = file_bytes(pkg.option("DO_ABC.DAT"));
   EXPECT_EQ(std::string(b.begin() + 492, b.begin() + 498), "ABCDEF");
   EXPECT_EQ(check_option_base(t.buffers, true), kOptionBaseLoaded);
+}
+
+// Every symbol of six or more characters that starts with ABCDEF reads as
+// the owner "ABCDEF"; the list records that name the base tell them apart.
+TEST_F(Options, SixCharacterOwnerIsConfirmedThroughTheTickerList) {
+  Bytes b(1024, 0);
+  b[7] = 1;  // option data
+  price_test::put_chars(b, 492, "ABCDEF", 6);
+  price_test::put16(b, 498, 20);
+  b[500] = 'H';
+  price_test::put16(b, 501, 4000);
+  write_bytes(pkg.option("DO_XYZ.DAT"), b);
+  testing::Buffers record;
+  const vrn::RecordMap map = testing::ticker_map(record.buffers);
+  testing::open_list(pkg.dir + "/T/TICLIST", map);
+  auto store = [&](const char* symbol, const char* base) {
+    record.clear();
+    record.set(1, symbol);
+    record.set(8, "Y");
+    record.set(11, base);
+    testing::store_record(map, symbol);
+  };
+  store("ABC", "ABC");
+  store("ABCDEFG", "XYZ");
+  testing::close_list(map);
+  const Bytes list_before = file_bytes(pkg.ticker("TICLIST.DAT"));
+
+  struct Case {
+    const char* symbol;
+    int16_t result;
+    const char* box_line;  // the box's first line, empty when no box
+  } cases[] = {
+      {"ABCDEFH", kOptionBaseDuplicate, "Error - The tickers ABCDEFG and ABCDEFH share the same option"},
+      {"ABCDEF", kOptionBaseDuplicate, "Error - The tickers ABCDEFG and ABCDEF share the same option"},
+      {"QQQ", kOptionBaseDuplicate, "Error - The tickers ABCDEFG and QQQ share the same option"},
+      {"ABCDEFG", kOptionBaseLoadedWithData, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    t.clear();
+    t.set(1, c.symbol);
+    t.set(11, "XYZ");
+    if (c.box_line[0] != '\0') type_keys("x");
+    std::vector<vrn::test_support::WaitView> waits;
+    {
+      const vrn::test_support::WaitRecorder recorder;
+      EXPECT_EQ(check_option_base(t.buffers, true), c.result);
+      waits = recorder.views();
+    }
+    EXPECT_EQ(host::keys_left(), 0u);
+    if (c.box_line[0] != '\0') {
+      ASSERT_EQ(waits.size(), 1u);
+      EXPECT_NE(waits[0].row_text(11).find(c.box_line), std::string::npos) << waits[0].row_text(11);
+      EXPECT_STREQ(t.storage[14], "");  // nothing loaded
+    } else {
+      EXPECT_STREQ(t.storage[14], "20");
+    }
+  }
+  EXPECT_EQ(file_bytes(pkg.ticker("TICLIST.DAT")), list_before);  // only read
+  // A ticker whose own record already names the base keeps it.
+  testing::open_list(pkg.dir + "/T/TICLIST", map);
+  store("ABCDEFH", "XYZ");
+  testing::close_list(map);
+  t.clear();
+  t.set(1, "ABCDEFH");
+  t.set(11, "XYZ");
+  EXPECT_EQ(check_option_base(t.buffers, false), kOptionBaseLoadedWithData);
+  EXPECT_EQ(file_bytes(pkg.option("DO_XYZ.DAT")), b);
+  vrn::KeyedCheck check;
+  EXPECT_TRUE(vrn::check_keyed_pair((pkg.dir + "/T/TICLIST").c_str(), 128, &check)) << check.message;
 }
 
 TEST_F(Options, DeleteRemovesTheThreeFilesAndToleratesMissingOnes) {

@@ -245,10 +245,12 @@ void ticker_delete_entry(ListSession& s) {
   if (s.rows_shown == 0) fill_list_to_last(s);
 }
 
-// The option data file follows a change of the option base.
+// The option data file follows a change of the option base, unless
+// another ticker's record names the old base (the file is then its data).
 void move_option_data_file(const ListSession& s) {
   const char* base = s.buffers[kOptionBaseField];
   if (s.previous_base[0] == '\0' || std::strcmp(base, s.previous_base) == 0) return;
+  if (other_ticker_names_base(s.previous_base, s.buffers[kTickerSymbolField])) return;
   char old_path[80], new_path[80];
   if (!make_option_data_path(s.previous_base, old_path, sizeof old_path) ||
       !make_option_data_path(base, new_path, sizeof new_path))

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vrnmod1/list_test_support.h"
 
 namespace vrnmod1 {
@@ -328,6 +330,55 @@ TEST_F(TickerList, GroupNameIsRefusedAsSymbol) {
   const ScreenRun r = run("GRP<Enter><Enter><Esc>");
   EXPECT_EQ(r.help_pages(), (std::set<int>{28}));
   EXPECT_TRUE(testing::all_keys(pkg_.tickers()).empty());
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ABCDEFG owns the base XYZ; its option data file's owner field reads
+// "ABCDEF", as it would for ABCDEFH.
+TEST_F(TickerList, OptionBaseOfASevenCharacterSymbolStaysWithItsTicker) {
+  const std::vector<std::string> owner = {"ABCDEFG", "Long Symbol Co", "S", "D", "D", "NY", "",
+                                          "Y", "A", day_text(day_of(1992, 6, 1)), "XYZ", "", "",
+                                          "20", "4000", "H"};
+  list({owner});
+  price_test::Bytes option_file(1024, 0);
+  option_file[7] = 1;  // option data
+  price_test::put_chars(option_file, 492, "ABCDEF", 6);
+  price_test::put16(option_file, 498, 20);
+  option_file[500] = 'H';
+  price_test::put16(option_file, 501, 4000);
+  const std::string option_path = pkg_.dir + "/O/DO_XYZ.DAT";
+  price_test::write_bytes(option_path, option_file);
+
+  // ABCDEFH asks for XYZ: the duplicate box names ABCDEFG (a key closes
+  // it); Esc leaves the option form, which turns the options flag to N.
+  ScreenRun r = run("ABCDEFH<Enter>Other Co<Enter><Enter><Enter><Enter>NY<Enter>Y"
+                    "XYZ<Enter><Esc><Enter>060192<Esc>");
+  EXPECT_TRUE(r.any_screen_has("Error - The tickers ABCDEFG and ABCDEFH share the same option"));
+  std::vector<std::string> rec = record("ABCDEFH");
+  ASSERT_EQ(rec.size(), 16u);
+  EXPECT_EQ(rec[7], "N");
+  for (int f = 11; f <= 16; ++f) EXPECT_EQ(rec[f - 1], "") << f;
+  EXPECT_EQ(record("ABCDEFG"), owner);
+  EXPECT_EQ(price_test::file_bytes(option_path), option_file);
+  EXPECT_EQ(names_in(pkg_.dir + "/O"), (std::vector<std::string>{"DO_XYZ.DAT"}));
+
+  // A record of ABCDEFH that names XYZ all the same (left by an older
+  // program): deleting ABCDEFH leaves ABCDEFG's option data file alone.
+  std::vector<std::string> taken = owner;
+  taken[0] = "ABCDEFH";
+  list({taken});
+  r = run("ABCDEFH<CtrlBS><Esc>");
+  EXPECT_TRUE(record("ABCDEFH").empty());
+  EXPECT_EQ(record("ABCDEFG"), owner);
+  EXPECT_EQ(price_test::file_bytes(option_path), option_file);
+  EXPECT_EQ(testing::all_keys(pkg_.tickers()), (std::vector<std::string>{"ABCDEFG"}));
 }
 
 TEST_F(TickerList, OptionBaseThatWouldLeaveTheOptionDirectoryIsRefused) {
