@@ -81,7 +81,7 @@ TEST_F(HelptextTest, EveryHelpNumberInUseHasAMessage) {
     const char* file;
     int first, last;
   } uses[] = {
-      {"VRNMOD1", 1, 37},   // ticker, account and option forms; the list functions' pages
+      {"VRNMOD1", 1, 38},   // ticker, account and option forms; the list functions' pages
       {"VRNMOD1", 60, 60},  // a kept-aside list left by an unfinished Include New Data Files
       {"VRNMOD2", 1, 17},   // ticker data and market data forms and checks
       {"VRNMOD9D", 22, 25}, // chart forms
@@ -122,6 +122,7 @@ TEST_F(HelptextTest, WindowsLeaveTheExplainedFieldVisible) {
       {"VRNMOD1", 28, 21, 1, 8}, {"VRNMOD1", 29, 21, 60, 5}, {"VRNMOD1", 30, 21, 70, 8},
       {"VRNMOD1", 31, 21, 70, 8}, {"VRNMOD1", 32, 21, 48, 1}, {"VRNMOD1", 33, 21, 1, 8},
       {"VRNMOD1", 34, 21, 1, 78}, {"VRNMOD1", 35, 21, 1, 78}, {"VRNMOD1", 36, 21, 1, 78},
+      {"VRNMOD1", 38, 21, 1, 78},
       // VRNMOD2 ticker data
       {"VRNMOD2", 1, 1, 9, 8}, {"VRNMOD2", 2, 21, 2, 8}, {"VRNMOD2", 3, 21, 13, 52},
       {"VRNMOD2", 4, 21, 69, 8},

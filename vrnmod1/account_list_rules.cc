@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "host/dos_files.h"
 #include "vrnlib/diag/heap.h"
@@ -73,13 +74,19 @@ void account_delete_entry(ListSession& s) {
 }
 
 int16_t account_store_entry(ListSession& s) {
-  for (int f : kZeroWhenEmpty) {
-    if (s.buffers[f][0] == '\0') set_field_buffer(s, f, "0");
+  bool zeroed[std::size(kZeroWhenEmpty)] = {};
+  for (size_t i = 0; i < std::size(kZeroWhenEmpty); ++i) {
+    zeroed[i] = s.buffers[kZeroWhenEmpty[i]][0] == '\0';
+    if (zeroed[i]) set_field_buffer(s, kZeroWhenEmpty[i], "0");
   }
   std::snprintf(s.key_text, sizeof s.key_text, "%s", s.buffers[kAccountCodeField]);
-  char key[vrn::kKeyBufferSize];
-  std::memcpy(key, s.key_text, sizeof key);
-  access_list(s, 'S', key);
+  if (!store_list_record(s)) {
+    // The form goes on with the fields as the user left them.
+    for (size_t i = 0; i < std::size(kZeroWhenEmpty); ++i) {
+      if (zeroed[i]) s.buffers[kZeroWhenEmpty[i]][0] = '\0';
+    }
+    return kStoreFailed;
+  }
   update_list_after_store(s);
   return 0;
 }

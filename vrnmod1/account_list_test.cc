@@ -82,5 +82,40 @@ TEST_F(AccountList, DeletingAnAccountRemovesItsPortfolioFiles) {
   EXPECT_EQ(ScreenRun::row(r.last, 3).substr(1, 2), "A2");
 }
 
+// An index whose record numbers are all given out (next record 32768):
+// the store of a new account fails without a file error, so the list's
+// own page explains it; the form goes on in the last field with the
+// values as typed (the empty ones not turned into zeros) and nothing
+// reaches the list.
+TEST_F(AccountList, StoreIntoAFullListIsExplainedAndKeepsTheForm) {
+  testing::put_records(pkg_.accounts(), {{"A1", "One", "B", "0", "0", "0", "ABC", "0", "0", "0"}});
+  const std::string index = pkg_.dir + "/P/ACCLIST.IDX";
+  price_test::Bytes full = price_test::file_bytes(index);
+  price_test::put16(full, 22, 32768);
+  price_test::write_bytes(index, full);
+  const price_test::Bytes data_before = price_test::file_bytes(pkg_.dir + "/P/ACCLIST.DAT");
+  // code, description, broker, three protect fields, commission code, the
+  // last three fields (the store), a key for the page, Esc, Esc.
+  const ScreenRun r = run("B2<Enter>Savings<Enter>Broker<Enter><Enter><Enter><Enter>ABC<Enter>"
+                          "<Enter><Enter><Enter><Enter><Esc><Esc>");
+  EXPECT_EQ(r.help_pages(), (std::set<int>{38}));
+  ASSERT_GE(r.screens.size(), 3u);
+  const size_t again = r.screens.size() - 2;
+  EXPECT_EQ(r.cursors[again], std::make_pair(21, 77));
+  EXPECT_EQ(ScreenRun::row(r.screens[again], 21).substr(1, 14), "B2    Savings ");
+  EXPECT_EQ(ScreenRun::row(r.screens[again], 21).substr(66, 13), "             ");
+  for (const std::string& screen : r.screens) {
+    for (int row = 3; row <= 17; ++row)
+      EXPECT_EQ(ScreenRun::row(screen, row).find("B2"), std::string::npos) << screen;
+  }
+  EXPECT_EQ(testing::all_keys(pkg_.accounts()), (std::vector<std::string>{"A1"}));
+  EXPECT_EQ(price_test::file_bytes(pkg_.dir + "/P/ACCLIST.DAT"), data_before);
+  // The index is as it was but for the time stamp of the opens (bytes 0-17).
+  price_test::Bytes after = price_test::file_bytes(index);
+  ASSERT_EQ(after.size(), full.size());
+  EXPECT_TRUE(std::equal(after.begin() + 18, after.end(), full.begin() + 18));
+  EXPECT_FALSE(testing::get_record(pkg_.accounts(), "A1").empty());  // after the checker
+}
+
 }  // namespace
 }  // namespace vrnmod1

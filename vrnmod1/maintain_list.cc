@@ -12,6 +12,7 @@
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
+#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/prices/price_files.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
@@ -30,6 +31,7 @@ namespace keys = vrn::keys;
 namespace {
 
 constexpr int16_t kGroupNameTaken = 28;  // help page: a group or sector has this name
+constexpr int16_t kRecordNotStored = 38;  // help page: the list could not take the record
 
 struct ListKind {
   const uint16_t* field_offsets;
@@ -183,6 +185,19 @@ void set_field_buffer(ListSession& s, int f, const char* text) {
                 text == nullptr ? "" : text);
 }
 
+bool store_list_record(ListSession& s) {
+  char key[vrn::kKeyBufferSize];
+  std::memcpy(key, s.key_text, sizeof key);
+  // The store's result does not tell a failed record write (the engine
+  // goes on after showing it), so the file error boxes are counted too.
+  const uint32_t reports = vrn::file_errors_shown();
+  const int16_t record = access_list(s, 'S', key);
+  const bool reported = vrn::file_errors_shown() != reports;
+  if (record > 0 && !reported) return true;
+  if (!reported) vrn::show_help(kRecordNotStored);
+  return false;
+}
+
 vrn::RecordMap list_open_map(int16_t kind) {
   const ListKind& k = list_kind_of(kind);
   vrn::RecordMap map;
@@ -220,7 +235,13 @@ void maintain_list(int16_t kind, int16_t first_form_row) {
   uint16_t key = 0;
   while (s.keep_going) {
     if (j > s.field_count) {
-      if (rules.store_entry(s) == 1) s.keep_going = false;
+      const int16_t stored = rules.store_entry(s);
+      if (stored == kStoreFailed) {
+        // Nothing was stored: the edit row keeps the record as typed.
+        j = s.field_count;
+        continue;
+      }
+      if (stored == 1) s.keep_going = false;
       blank_edit_row(s);
       j = 1;
       continue;

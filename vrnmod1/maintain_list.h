@@ -40,10 +40,19 @@ struct ListRules {
   int16_t (*previous_field)(ListSession& s, int16_t j);
   // Ctrl-Backspace on a record whose key is in the key text.
   void (*delete_entry)(ListSession& s);
-  // The end of the form: 0 stored; 1 ends the function; other values
-  // leave the record unstored.
+  // The end of the form: 0 stored; 1 ends the function; kStoreFailed the
+  // record could not be stored (shown), its values stay and the last field
+  // is edited again; other values leave the record unstored.
   int16_t (*store_entry)(ListSession& s);
 };
+
+inline constexpr int16_t kStoreFailed = -1;
+
+// Stores the field buffers under the symbol or code in the key text ("S").
+// False when the store failed: a failed file operation has shown its file
+// error box; any other failure (a damaged index, no record number left)
+// shows help page 38.
+bool store_list_record(ListSession& s);
 
 void maintain_list(int16_t kind, int16_t first_form_row);
 

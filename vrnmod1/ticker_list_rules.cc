@@ -290,9 +290,7 @@ int16_t ticker_store_entry(ListSession& s) {
   }
   if (result != 0) return result;
   std::snprintf(s.key_text, sizeof s.key_text, "%s", s.buffers[kTickerSymbolField]);
-  char key[vrn::kKeyBufferSize];
-  std::memcpy(key, s.key_text, sizeof key);
-  access_list(s, 'S', key);
+  if (!store_list_record(s)) return kStoreFailed;
   update_list_after_store(s);
   return vrn::sync_ticker_file_header(s.buffers, kTickerFieldOffsets);
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "host/faults.h"
 #include "vrnmod1/list_test_support.h"
 
 namespace vrnmod1 {
@@ -401,6 +402,47 @@ TEST_F(TickerList, OptionBaseThatWouldLeaveTheOptionDirectoryIsRefused) {
       option_files.push_back(e.path().lexically_relative(pkg_.dir));
   }
   EXPECT_EQ(option_files, (std::vector<std::string>{"O/DO_ABC.DAT"}));
+}
+
+// A store whose record write fails: the file error box, then the form goes
+// on with the typed values in the last field; the list window and the
+// files keep the stored record.
+TEST_F(TickerList, FailedStoreKeepsTheFormAndLeavesTheListAsItWas) {
+  list({{"OLD", "Old name", "S", "D", "D", "NY", "", "N", "A", day_text(day_of(1992, 6, 1))}});
+  pkg_.make_ticker_file("OLD", day_of(1992, 6, 1), day_of(1992, 6, 1));
+  const price_test::Bytes list_before = price_test::file_bytes(pkg_.ticker("TICLIST.DAT"));
+  const price_test::Bytes data_before = price_test::file_bytes(pkg_.ticker("OLD.DTA"));
+  // The fault is armed when the first data date (the last field) waits for
+  // its Enter: the next write is the store's.
+  testing::type_keys("OLD<Enter>New name<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
+                     "<Enter><Enter><Esc><Esc>");
+  std::vector<vrn::test_support::WaitView> waits;
+  host::set_key_wait_hook([&waits] {
+    const host::VirtualPc& pc = host::pc();
+    const int row = pc.cursor[pc.active_page].row, column = pc.cursor[pc.active_page].column;
+    if (row == 21 && column == 70 && waits.back().column != 70) host::fail_nth(host::FaultKind::write, 1);
+    waits.push_back({host::screen_text(), row, column});
+  });
+  waits.push_back({});
+  master_ticker_list();
+  host::set_key_wait_hook(nullptr);
+  EXPECT_EQ(host::keys_left(), 0u);
+  // ... the last field; the box; the last field again, still showing the
+  // new name; after Esc the symbol field.
+  waits.erase(waits.begin());
+  ASSERT_GE(waits.size(), 4u);
+  const auto& box = waits[waits.size() - 3];
+  EXPECT_NE(box.screen.find("A file write error has occurred"), std::string::npos) << box.screen;
+  const auto& again = waits[waits.size() - 2];
+  EXPECT_EQ(std::make_pair(again.row, again.column), std::make_pair(21, 70));
+  EXPECT_EQ(again.row_text(21).substr(10, 8), "New name");
+  for (const auto& w : waits) {
+    for (int row = 3; row <= 17; ++row)
+      EXPECT_EQ(w.row_text(row).find("New name"), std::string::npos) << w.screen;
+  }
+  EXPECT_EQ(record("OLD")[1], "Old name");
+  EXPECT_EQ(price_test::file_bytes(pkg_.ticker("TICLIST.DAT")), list_before);
+  EXPECT_EQ(price_test::file_bytes(pkg_.ticker("OLD.DTA")), data_before);
 }
 
 TEST(TickerDates, TenMonthsBackKeepsTheDayOfTheMonth) {
