@@ -233,6 +233,7 @@ void maintain_list(int16_t kind, int16_t first_form_row) {
   int16_t j = 1;
   int16_t extended = 0;
   uint16_t key = 0;
+  bool again = false;  // the field is edited again after its check
   while (s.keep_going) {
     if (j > s.field_count) {
       const int16_t stored = rules.store_entry(s);
@@ -252,7 +253,8 @@ void maintain_list(int16_t kind, int16_t first_form_row) {
       blank_edit_row(s);
     }
     bool skip = false;
-    j = rules.prepare_field(s, j, &skip);
+    if (!again) j = rules.prepare_field(s, j, &skip);
+    again = false;
     if (j < 1 || j > s.field_count) j = 1;
     vrn::FieldDef& field = s.form[j - 1];
     field.row = kEditRow;
@@ -275,7 +277,10 @@ void maintain_list(int16_t kind, int16_t first_form_row) {
         // On Esc the record is dropped whole, so its checks (and the
         // dialogs some of them open) are not run.
         const FieldCheck check = rules.check_field(s, j);
-        if (check == FieldCheck::edit_again) continue;
+        if (check == FieldCheck::edit_again) {
+          again = true;
+          continue;
+        }
         if (check == FieldCheck::take_value) set_field_buffer(s, j, field.value_text);
       }
     }

@@ -54,6 +54,8 @@ inline constexpr int16_t kStoreFailed = -1;
 // shows help page 38.
 bool store_list_record(ListSession& s);
 
+// A field that its check sends back is edited again at once, without the
+// steps before an edit (defaults, the option form of the options flag).
 void maintain_list(int16_t kind, int16_t first_form_row);
 
 // Copies text into field buffer f (cut at the field's width).
