@@ -268,8 +268,14 @@ bool type_character(FieldEdit& e, uint16_t code, bool automatic, uint16_t* key, 
   if (at >= e.capacity) {
     verdict = 1;  // a field without cells takes nothing
   } else if (!automatic) {
+    // A number typed over the old one at the first position replaces it
+    // (put_character empties the buffer): its "-" and "." are checked
+    // against the new text, not the old one's.
+    const bool replaces_number =
+        at == 0 && is_numeric_type(e.type) && !(e.insert_mode && e.text_length < e.capacity);
+    char no_text[1] = {'\0'};
     verdict = accept_char(static_cast<int16_t>(at), &code, &echo, type_here,
-                          text_or_empty(f.allowed_codes), e.buffer);
+                          text_or_empty(f.allowed_codes), replaces_number ? no_text : e.buffer);
   }
   if (verdict == 1) {
     error_beep();

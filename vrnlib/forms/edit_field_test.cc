@@ -145,6 +145,12 @@ TEST_F(EditField, TypeRulesInTheEditor) {
       {"T hash only in front", {.type = 'T'}, "#a#<Enter>", 13, 0, "#A", 1},
       {"U", {.type = 'U'}, "ab c<Enter>", 13, 0, "AB C", 0},
       {"I digits", {.type = 'I', .length = 6}, "1a2<Enter>", 13, 0, "12", 1},
+      // Typed over an old number at the first position, a new one starts:
+      // the old text's point or minus does not refuse the new one's.
+      {"M point over an old number", {.type = 'M', .initial = "1240.03"}, ".5<Enter>", 13, 0,
+       ".5", 0},
+      {"N minus over an old one", {.type = 'N', .initial = "-5"}, "-7<Enter>", 13, 0, "-7", 0},
+      {"M point inserted at 0", {.type = 'M', .initial = "1.5"}, "<Ins>.<Enter>", 13, 0, "1.5", 1},
   };
   expect_edits(cases, std::size(cases));
 }

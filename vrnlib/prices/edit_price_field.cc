@@ -37,6 +37,10 @@ struct PriceEdit {
   bool insert_mode = false;
 
   int32_t last_cell() const { return capacity > 0 ? capacity - 1 : 0; }
+  // True when a character put at the cursor replaces the whole old text:
+  // typed at the first position in overwrite mode (insert mode with a
+  // full buffer overwrites too).
+  bool starts_over() const { return position == 0 && !(insert_mode && text_length < capacity); }
   bool holds(char c) const { return std::memchr(buffer, c, static_cast<size_t>(text_length)) != nullptr; }
   // The character i places before the cursor, or 0.
   char before(int32_t i) const { return position - i >= 0 ? buffer[position - i] : '\0'; }
@@ -90,18 +94,17 @@ void hide_cursor() { set_cursor_shape(1, 0, 0); }
 
 enum class Verdict { refused, accepted, completes_fraction };
 
-// The checks a typed character must pass against the buffer as it stands.
-// May replace the buffer first (65535 before a "." after a larger number).
-Verdict check_price_key(PriceEdit& e, char key) {
+// The checks a typed character must pass against the text it goes into.
+// *limit_first is set when the buffer is to become 65535 before the key
+// goes in (a "." after a larger number).
+Verdict check_price_key(const PriceEdit& e, char key, bool* limit_first) {
   const int32_t p = e.position;
   const char c1 = e.before(1), c2 = e.before(2), c3 = e.before(3), c4 = e.before(4);
   const bool has_blank = e.holds(' '), has_slash = e.holds('/'), has_dot = e.holds('.');
   switch (key) {
     case '.':
       if (has_slash || has_dot || has_blank || e.text_length > 5) return Verdict::refused;
-      if (whole_number_of(e) > kMaximumWholePart) {
-        e.replace("65535");
-      }
+      *limit_first = whole_number_of(e) > kMaximumWholePart;
       return Verdict::accepted;
     case ' ':
       if (has_blank || has_dot || p == 0 || e.text_length > 4) return Verdict::refused;
@@ -159,7 +162,7 @@ void put_character(PriceEdit& e, char c) {
     ++e.text_length;
   } else {
     // Typing at the start in overwrite mode replaces the old price.
-    if (p == 0) e.clear();
+    if (e.starts_over()) e.clear();
     e.insert_mode = false;
     while (e.text_length < p) e.buffer[e.text_length++] = ' ';
     e.buffer[p] = c;
@@ -235,6 +238,20 @@ double reconcile_with_storage(double v, char storage, const PriceEdit& e) {
     storage_type_box(1);
   }
   return v;
+}
+
+// The checks for a typed character.  A character that replaces the old
+// text is checked as the first character of an empty field: the old
+// text's point or blank must not refuse a new price typed over it.
+Verdict check_typed_key(PriceEdit& e, char key) {
+  PriceEdit as_typed = e;
+  if (e.starts_over()) as_typed.text_length = 0;  // reads no byte of the old text
+  bool limit_first = false;
+  const Verdict verdict = check_price_key(as_typed, key, &limit_first);
+  if (verdict != Verdict::refused && limit_first) {
+    e.replace("65535");
+  }
+  return verdict;
 }
 
 }  // namespace
@@ -342,7 +359,7 @@ int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, 
           break;
         default:
           if (code >= 32 && code < 127 && e.capacity > 0) {
-            const Verdict verdict = check_price_key(e, static_cast<char>(code));
+            const Verdict verdict = check_typed_key(e, static_cast<char>(code));
             if (verdict == Verdict::refused) {
               error_beep();
               break;

@@ -232,6 +232,10 @@ TEST_F(EditPriceFieldTest, EditingKeysAndEndingKeys) {
       {"12.50", "<CtrlP><CtrlEnter>", "12.50", 10, 0},  // Ctrl-P means nothing here
       {"12.50", "<PgDn>", "12.50", 81, 1},
       {"12.50", "<CtrlHome>", "12.50", 119, 1},
+      // The first key at the first position starts a new price: the old
+      // text's point does not refuse the new one's.
+      {"241.0800", ".85<Enter>", "0.85", 13, 0},
+      {"12 1/2", "5.25<Enter>", "5.25", 13, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.initial) + " " + c.script);
@@ -240,6 +244,26 @@ TEST_F(EditPriceFieldTest, EditingKeysAndEndingKeys) {
     EXPECT_EQ(r.value, c.value);
     EXPECT_EQ(r.key, c.key);
     EXPECT_EQ(r.extended, c.extended);
+  }
+}
+
+TEST_F(EditPriceFieldTest, KeysRefusedAtTheStartLeaveTheOldPrice) {
+  struct Case {
+    const char* script;
+    const char* value;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"/<Enter>", "12.50", 1},        // no fraction starts with "/"
+      {" <Enter>", "12.50", 1},        // nor with a blank
+      {"<Ins>.<Enter>", "12.50", 1},   // inserted, the point joins the old text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host::start_headless();
+    const PriceRun r = run_price('D', 'D', c.script, "12.50");
+    EXPECT_EQ(r.value, c.value);
+    EXPECT_EQ(r.beeps, c.beeps);
   }
 }
 
