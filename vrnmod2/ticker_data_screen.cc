@@ -317,8 +317,11 @@ int16_t edit_current_field(TickerDataState& state, uint16_t* key) {
   FieldDef& field = state.fields[state.current_field];
   copy_text(field.initial_value, state.texts[state.current_field], field.length);
   if (state.current_field >= kOpenField && state.current_field <= kCloseField) {
+    // The day's price as read or entered: a price the user leaves alone
+    // goes back to the file exactly, not as its display text reads.
+    const double stored = price_of_field(state.record, state.current_field);
     return vrn::edit_price_field(&field, state.file.storage_type[0], state.file.display_type[0],
-                                 key);
+                                 key, &stored);
   }
   return vrn::edit_field(&field, key);
 }

@@ -256,7 +256,8 @@ Verdict check_typed_key(PriceEdit& e, char key) {
 
 }  // namespace
 
-int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, uint16_t* key) {
+int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, uint16_t* key,
+                         const double* stored_price) {
   if (field == nullptr) return -1;
   uint16_t unused_key = 0;
   if (key == nullptr) key = &unused_key;
@@ -277,6 +278,9 @@ int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, 
 
   int16_t extended = 0;
   double value = 0.0;
+  // Whether a key has changed the text: until then the field still shows
+  // the stored price, however its text rounds it.
+  bool edited = false;
   for (;;) {
     show_cursor(e);
     uint16_t code = 0;
@@ -324,6 +328,7 @@ int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, 
           e.insert_mode = !e.insert_mode;
           break;
         case keys::del:
+          edited = true;
           delete_at(e, e.position);
           redraw(e);
           break;
@@ -340,11 +345,13 @@ int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, 
           leave = true;
           break;
         case keys::ctrl_d:
+          edited = true;
           e.clear();
           redraw(e);
           break;
         case keys::backspace:
           if (e.position > 0) {
+            edited = true;
             delete_at(e, e.position - 1);
             --e.position;
             redraw(e);
@@ -352,6 +359,7 @@ int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, 
           break;
         case keys::ctrl_k:
           if (e.position < e.text_length) {
+            edited = true;
             std::memset(e.buffer + e.position, 0, static_cast<size_t>(e.text_length - e.position));
             e.text_length = e.position;
           }
@@ -364,6 +372,7 @@ int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, 
               error_beep();
               break;
             }
+            edited = true;
             put_character(e, static_cast<char>(code));
             limit_to_32_bits(e);
             redraw(e);
@@ -373,6 +382,7 @@ int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, 
       }
     }
     if (!leave) continue;
+    if (!edited && stored_price != nullptr) break;
 
     int16_t error = 0;
     value = parse_price(e.buffer, &error);
@@ -383,11 +393,15 @@ int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, 
     redraw(e);
   }
 
-  value = reconcile_with_storage(value, storage_type, e);
-
-  char text[kPriceTextSize];
-  price_text(value, display_type, text);
-  e.replace(text);
+  if (!edited && stored_price != nullptr) {
+    // Untouched: the stored price and the text it was shown with.
+    value = *stored_price;
+  } else {
+    value = reconcile_with_storage(value, storage_type, e);
+    char text[kPriceTextSize];
+    price_text(value, display_type, text);
+    e.replace(text);
+  }
   field->numeric_value = value;
   const ColourPair fc = settings.field_colours;
   show_field_value(field->row, field->column, fc.foreground, fc.background, field->length, "",

@@ -7,7 +7,11 @@
 // thirty-second (2) or rounded to hundredths (3).
 //
 // On leaving, the field's `value_text` holds the price as text in the
-// display type and `numeric_value` the price.  Never writes beyond
+// display type and `numeric_value` the price.  A caller that has the price
+// the starting text shows (the value read from the file, which the text
+// only rounds) passes it: a field left without any editing key then keeps
+// that price exactly and its starting text, with no reading and no
+// storage type box, so an untouched price goes back to the file as it was.  Never writes beyond
 // `length` bytes of a buffer, nor outside the field's `length` - 1 cells
 // (apart from the message line and the boxes, which restore the screen).
 #pragma once
@@ -23,8 +27,10 @@ namespace vrn {
 // Ctrl-End, Ctrl-PgDn, Ctrl-Home, Ctrl-PgUp, Left at the first position,
 // Right at the end of the text; not extended Enter, Ctrl-Enter, Esc, "+",
 // Ctrl-Backspace, the character typed into the last cell, and the
-// denominator digit that completes a fraction (2, 4 or 8).
-int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, uint16_t* key);
+// denominator digit that completes a fraction (2, 4 or 8).  `stored_price`
+// (may be null) is the price the starting text shows.
+int16_t edit_price_field(FieldDef* field, char storage_type, char display_type, uint16_t* key,
+                         const double* stored_price = nullptr);
 
 // The three lines of each kind of the storage type box.
 extern const char* const kStorageTypeBoxLines[4][3];

@@ -40,7 +40,8 @@ int box_kind_on_screen() {
   return -1;
 }
 
-PriceRun run_price(char storage, char display, const char* script, const char* initial = "") {
+PriceRun run_price(char storage, char display, const char* script, const char* initial = "",
+                   const double* stored = nullptr) {
   FieldDef f;
   f.row = kRow;
   f.column = kColumn;
@@ -57,7 +58,7 @@ PriceRun run_price(char storage, char display, const char* script, const char* i
     const int kind = box_kind_on_screen();
     if (kind >= 0) r.boxes.push_back(kind);
   });
-  r.extended = edit_price_field(&f, storage, display, &r.key);
+  r.extended = edit_price_field(&f, storage, display, &r.key, stored);
   host::set_key_wait_hook(nullptr);
   r.value = f.value_text;
   r.numeric = f.numeric_value;
@@ -264,6 +265,42 @@ TEST_F(EditPriceFieldTest, KeysRefusedAtTheStartLeaveTheOldPrice) {
     const PriceRun r = run_price('D', 'D', c.script, "12.50");
     EXPECT_EQ(r.value, c.value);
     EXPECT_EQ(r.beeps, c.beeps);
+  }
+}
+
+// The stored price given with the starting text: untouched, it comes back
+// exactly, however the display type rounds it; any editing key makes the
+// field's text the price again, reconciled as typed.
+TEST_F(EditPriceFieldTest, AnUntouchedFieldKeepsTheStoredPrice) {
+  struct Case {
+    char storage, display;
+    const char* initial;
+    double stored;
+    const char* script;
+    double numeric;
+    const char* value;
+    std::vector<int> boxes;
+  };
+  const Case cases[] = {
+      {'4', 'D', "88.71", 88.7056, "<Enter>", 88.7056, "88.71", {}},
+      {'4', 'D', "88.71", 88.7056, "<Right><Left><Home><End><Up>", 88.7056, "88.71", {}},
+      {'4', 'D', "88.71", 88.7056, "<BS>+", 88.7056, "88.71", {}},  // nothing before the cursor
+      {'F', 'D', "12.53", 12.53125, "<Enter>", 12.53125, "12.53", {}},
+      {'F', 'F', "12 17/32", 12.53125, "<Ins><Ins><Enter>", 12.53125, "12 17/32", {}},
+      {'4', 'D', "88.71", 88.7056, "88.71<Enter>", 88.71, "88.71", {}},
+      {'F', 'D', "12.53", 12.53125, "<End><BS>3<Enter>x", 12.53125, "12.53", {2}},
+      {'4', 'D', "88.71", 88.7056, "<CtrlD><Enter>", 0, "0.00", {}},
+      {'4', 'D', "88.71", 88.7056, "<End><CtrlK><Enter>", 88.7056, "88.71", {}},  // nothing cut
+      {'4', 'D', "88.71", 88.7056, "<Right><Right><CtrlK><Enter>", 88, "88.00", {}},
+      {'4', 'D', "88.71", 88.7056, "<Del><Enter>", 8.71, "8.71", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.initial) + " " + c.script);
+    host::start_headless();
+    const PriceRun r = run_price(c.storage, c.display, c.script, c.initial, &c.stored);
+    EXPECT_DOUBLE_EQ(r.numeric, c.numeric);
+    EXPECT_EQ(r.value, c.value);
+    EXPECT_EQ(r.boxes, c.boxes);
   }
 }
 
