@@ -91,10 +91,14 @@ inline constexpr vrn::FieldDef kMarketDataFields[kMarketFieldCount] = {
 };
 
 // The form in use: the rows (with their edit buffers) and the texts of
-// fields 0 to 21, each buffer of its field's length.
+// fields 0 to 21, each buffer of its field's length.  `edited` marks the
+// fields whose text the user changed since the day was read: an index
+// value the user left alone is saved as it was read, not as its
+// two-decimal text reads.
 struct MarketForm {
   vrn::FieldDef fields[kMarketFieldCount] = {};
   char* texts[kMarketTextFieldCount] = {};
+  bool edited[kMarketTextFieldCount] = {};
 };
 
 // Copies the rows and takes every buffer from the heap wrappers.

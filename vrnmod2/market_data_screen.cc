@@ -122,6 +122,7 @@ int16_t edit_form_field(MarketForm* form, int16_t field, uint16_t* key) {
   vrn::FieldDef& def = form->fields[field];
   set_initial_value(&def, form->texts[field]);
   const int16_t extended = vrn::edit_field(&def, key);
+  if (std::strcmp(def.value_text, form->texts[field]) != 0) form->edited[field] = true;
   set_text(form, field, def.value_text);
   return extended;
 }
@@ -223,6 +224,7 @@ int16_t check_index_row(const MarketForm& form, int16_t first_field) {
 }
 
 void fill_market_texts(MarketForm* form, const vrn::MarketDay& day) {
+  for (bool& edited : form->edited) edited = false;
   char price[vrn::kPriceTextSize];
   for (int i = 0; i < vrn::kIndexCount; ++i) {
     const vrn::PriceRecord& r = day.indices[i];
@@ -266,7 +268,12 @@ void take_market_texts(const MarketForm& form, vrn::MarketDay* day) {
   for (int i = 0; i < vrn::kIndexCount; ++i) {
     vrn::PriceRecord& r = day->indices[i];
     double* values[4] = {&r.open, &r.high, &r.low, &r.close};
-    for (int j = 0; j < 4; ++j) *values[j] = vrn::parse_price(form.texts[4 * i + j], nullptr);
+    for (int j = 0; j < 4; ++j) {
+      // The text shows the value to hundredths only; an index file may
+      // keep it finer ('4', 'F').
+      const int field = 4 * i + j;
+      if (form.edited[field]) *values[j] = vrn::parse_price(form.texts[field], nullptr);
+    }
   }
   int16_t counts[6];
   for (int i = 0; i < 6; ++i) {

@@ -31,10 +31,11 @@ int16_t check_index_row(const MarketForm& form, int16_t first_field);
 
 // Fills the texts of fields 0 to 21 from the day and completes missing
 // totals (see the .cc); figures are limited to what their fields hold.
+// No field counts as edited afterwards.
 void fill_market_texts(MarketForm* form, const vrn::MarketDay& day);
 
 // The day from the texts (the index volumes and second counts stay as
-// read in `day`).
+// read in `day`, and so do the index values of fields not edited).
 void take_market_texts(const MarketForm& form, vrn::MarketDay* day);
 
 // True when every price reads as 0 or less, every volume as 0 and every
