@@ -45,6 +45,11 @@ bool is_leap_year(int32_t year) { return (year % 4 == 0 && year % 100 != 0) || y
 
 bool is_short_month(int32_t month) { return month == 4 || month == 6 || month == 9 || month == 11; }
 
+int32_t days_in_month(int32_t month, int32_t year) {
+  if (month == 2) return is_leap_year(year) ? 29 : 28;
+  return is_short_month(month) ? 30 : 31;
+}
+
 }  // namespace
 
 DateOrder current_date_order() {
@@ -71,6 +76,33 @@ char* build_date_picture(char* out) {
   }
   out[at] = '\0';
   return out;
+}
+
+int16_t date_text_fault(const char* text) {
+  const DateParts parts = split_date_text(text);
+  for (int k = 0; k < 3; ++k) {
+    for (int i = 0; i < 2; ++i) {
+      if (parts.part[k][i] == ' ') return static_cast<int16_t>(3 * k + i);
+    }
+  }
+  const DateOrder order = current_date_order();
+  int32_t month = 0, day = 0, year = 0;
+  int16_t month_at = 0, day_at = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int32_t value = part_value(parts.part[k]);
+    if (order.letters[k] == 'M') {
+      month = value;
+      month_at = static_cast<int16_t>(3 * k);
+    } else if (order.letters[k] == 'D') {
+      day = value;
+      day_at = static_cast<int16_t>(3 * k);
+    } else {
+      year = windowed_year(value);
+    }
+  }
+  if (month < 1 || month > 12) return month_at;
+  if (day < 1 || day > days_in_month(month, year)) return day_at;
+  return -1;
 }
 
 int16_t check_date_key(uint16_t key, int16_t position, char* text) {

@@ -29,6 +29,14 @@ DateOrder current_date_order();
 // the text never grows.
 int16_t check_date_key(uint16_t key, int16_t position, char* text);
 
+// Where a finished date text falls short of a date: -1 when each of its
+// three parts holds both its digits and together they name a calendar day
+// (the year through the century window); otherwise the position to edit
+// again: the first digit missing, else the first digit of the month, or of
+// the day, that no calendar has.  A date that is not whole is no date: it
+// is never completed with zeros.
+int16_t date_text_fault(const char* text);
+
 // Writes the picture of an empty date field, e.g. MM/DD/YY, into `out`
 // (9 bytes) and returns it.
 char* build_date_picture(char* out);

@@ -280,7 +280,13 @@ bool type_character(FieldEdit& e, uint16_t code, bool automatic, uint16_t* key, 
   if (verdict == 1) {
     error_beep();
     *beeped = true;
-    return false;
+    // A digit a date cannot have keeps its cell, left blank, so that the
+    // digits typed after it stay in their parts instead of sliding into
+    // this one; the date is then not whole and cannot be left as it is.
+    if (e.type != 'D' || e.insert_mode || !is_digit_char(code) || at >= e.capacity) return false;
+    put_character(e, ' ');
+    write_buffer_over_field(e);
+    return e.position >= e.capacity;
   }
   if (verdict == 2) write_buffer_over_field(e);
   put_character(e, static_cast<char>(echo));
@@ -327,6 +333,9 @@ int16_t edit_field(FieldDef* field, uint16_t* key) {
   flush_keyboard();
 
   int16_t extended = 0;
+  // The delimiter the editor has just typed into a date: the user's own
+  // delimiter typed next only steps over it.
+  uint16_t typed_delimiter = 0;
   for (;;) {
     show_cursor(e);
     uint16_t code = 0;
@@ -340,6 +349,8 @@ int16_t edit_field(FieldDef* field, uint16_t* key) {
     }
     *key = code;
     hide_cursor();
+    const uint16_t delimiter_stepped_over = extended == 0 && !automatic ? typed_delimiter : 0;
+    typed_delimiter = automatic && e.type == 'D' ? code : 0;
 
     bool leave = false;
     bool beeped = false;
@@ -396,6 +407,8 @@ int16_t edit_field(FieldDef* field, uint16_t* key) {
       }
     } else if (automatic) {
       leave = type_character(e, code, true, key, &beeped);
+    } else if (delimiter_stepped_over != 0 && code == delimiter_stepped_over) {
+      // Already in its place.
     } else {
       switch (code) {
         case keys::ctrl_backspace:
@@ -434,6 +447,18 @@ int16_t edit_field(FieldDef* field, uint16_t* key) {
     if (field->required == 1 && e.buffer[0] == '\0' && !esc_or_help) {
       if (!beeped) error_beep();
       leave = false;
+    }
+    // A date is left only whole and real (Esc drops it, so it may leave);
+    // the edit goes on at the digit to put right.  (A mask of a caller's
+    // own with punctuation there could never be put right: it leaves.)
+    if (leave && e.type == 'D' && e.buffer[0] != '\0' && !(!extended && code == keys::esc)) {
+      const int16_t fault = date_text_fault(e.buffer);
+      const int32_t at = fault < e.last_cell() ? fault : e.last_cell();
+      if (fault >= 0 && !e.is_mask_punctuation(at)) {
+        if (!beeped) error_beep();
+        leave = false;
+        e.position = at;
+      }
     }
     if (leave) break;
   }

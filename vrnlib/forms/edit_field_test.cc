@@ -157,30 +157,76 @@ TEST_F(EditField, TypeRulesInTheEditor) {
 
 TEST_F(EditField, DatesTypedDigitByDigit) {
   const FieldSpec date{.type = 'D', .length = 9};
+  const FieldSpec whole{.type = 'D', .length = 9, .initial = "12/31/97"};
+  // A digit no date can have is refused and keeps its cell blank; the
+  // runs that cannot leave end on the Esc of the emptied keyboard.
   const EditCase cases[] = {
       {"full date ends on the last digit", date, "123197", '7', 0, "12/31/97", 0},
-      {"month 13 refused", date, "13<Esc>", 27, 0, "1", 1},
+      {"month 13 refused", date, "13<Esc>", 27, 0, "1 /", 1},
       {"February 30 refused", date, "023<Esc>", 27, 0, "02/", 1},
-      {"April 31 refused", date, "0431<Esc>", 27, 0, "04/3", 1},
-      {"day 32 refused", date, "0132<Esc>", 27, 0, "01/3", 1},
+      {"April 31 refused", date, "0431<Esc>", 27, 0, "04/3 /", 1},
+      {"day 32 refused", date, "0132<Esc>", 27, 0, "01/3 /", 1},
       {"02/29/97 corrected to 28", date, "022997", '7', 0, "02/28/97", 0},
       {"02/29/00 accepted", date, "022900", '0', 0, "02/29/00", 0},
       {"02/29/04 accepted", date, "022904", '4', 0, "02/29/04", 0},
       {"year 00 accepted", date, "010100", '0', 0, "01/01/00", 0},
-      {"29 while the year is blank", date, "0229<Enter>", 13, 0, "02/29/", 0},
-      {"Backspace over the delimiter", date, "12<BS>0<Enter>", 13, 0, "10/", 0},
-      {"Left over the delimiter", date, "12<Left>0<Enter>", 13, 0, "10/", 0},
-      {"Left from the first digit ends", date, "1<Left><Left>", 75, 1, "1", 0},
-      {"Del moves the segment only", {.type = 'D', .length = 9, .initial = "12/31/97"},
-       "<Del><Enter>", 13, 0, "2 /31/97", 0},
-      {"Del without a delimiter ahead", {.type = 'D', .length = 9, .initial = "12/31/97"},
-       "<End><Left><Del><Enter>", 13, 0, "12/31/7", 0},
-      {"Ctrl-K blanks the segment", {.type = 'D', .length = 9, .initial = "12/31/97"},
-       "<Right><Right><CtrlK><Enter>", 13, 0, "12/  /97", 0},
-      {"Ctrl-K in the last part", {.type = 'D', .length = 9, .initial = "12/31/97"},
-       "<End><Left><CtrlK><Enter>", 13, 0, "12/31/", 0},
+      {"29 while the year is blank", date, "0229<Esc>", 27, 0, "02/29/", 0},
+      {"Backspace over the delimiter", date, "12<BS>01597", '7', 0, "10/15/97", 0},
+      {"Left over the delimiter", date, "12<Left>01597", '7', 0, "10/15/97", 0},
+      {"Left from the first digit ends", whole, "<Left>", 75, 1, "12/31/97", 0},
+      {"Del moves the segment only", whole, "<Del><Enter><Esc>", 27, 0, "2 /31/97", 1},
+      {"Del without a delimiter ahead", whole, "<End><Left><Del><Enter><Esc>", 27, 0, "12/31/7",
+       1},
+      {"Ctrl-K blanks the segment", whole, "<Right><Right><CtrlK><Enter><Esc>", 27, 0, "12/  /97",
+       1},
+      {"Ctrl-K in the last part", whole, "<End><Left><CtrlK><Enter><Esc>", 27, 0, "12/31/", 1},
+      {"Ctrl-D empties, and empty may leave", whole, "<CtrlD><Enter>", 13, 0, "", 0},
   };
   expect_edits(cases, std::size(cases));
+}
+
+// Delimiters and dates that are not whole, in each date order.
+TEST_F(EditField, DatesAreLeftOnlyWhole) {
+  const struct {
+    const char* order;
+    const char* initial;
+    const char* keys;
+    uint16_t key;
+    const char* value;
+    int beeps;
+  } cases[] = {
+      // The delimiter typed after the editor typed it steps over it.
+      {"MDY/", "", "12/15/26", '6', "12/15/26", 0},
+      {"DMY.", "", "31.12.26", '6', "31.12.26", 0},
+      {"YMD.", "", "26.02.28", '8', "26.02.28", 0},
+      // Elsewhere, and a second one, and another order's, it is refused.
+      {"MDY/", "", "1/<Esc>", 27, "1", 1},
+      {"MDY/", "", "12//<Esc>", 27, "12/", 1},
+      {"DMY.", "", "31/12.26", '6', "31.12.26", 1},
+      // An impossible digit does not push the ones after it into its part.
+      {"MDY/", "", "02/30/26<Esc>", 27, "02/ 0/26", 2},
+      {"YMD/", "", "26/02/30<Esc>", 27, "26/02/ 0", 2},
+      {"DMY/", "", "32/04/26<Esc>", 27, "3 /04/26", 2},
+      // Incomplete parts: refused, and edited again from the missing digit.
+      {"MDY/", "", "1215<Enter><Esc>", 27, "12/15/", 1},
+      {"MDY/", "", "1215<Enter>26", '6', "12/15/26", 1},
+      {"MDY/", "", "12152<Down><Esc>", 27, "12/15/2", 1},
+      {"DMY.", "", "3112<Enter>26", '6', "31.12.26", 1},
+      {"YMD/", "", "2612<Enter><CtrlPgDn>01", '1', "26/12/01", 2},
+      {"MDY/", "12/15/26", "<Right>3<Enter>1<Enter>", 13, "11/15/26", 2},
+      // A whole text that is no date (insert mode can make one) is refused.
+      {"MDY/", "01/31/26", "<Ins>0<Enter><Esc>", 27, "00/31/26", 1},
+      // Esc leaves whatever the text.
+      {"MDY/", "", "12<Esc>", 27, "12/", 0},
+  };
+  for (const auto& c : cases) {
+    form_test::start_form_test(c.order);
+    FieldRun r = run_field({.type = 'D', .length = 9, .initial = c.initial}, c.keys);
+    SCOPED_TRACE(std::string(c.order) + " " + c.keys);
+    EXPECT_EQ(r.key, c.key);
+    EXPECT_EQ(r.value, c.value);
+    EXPECT_EQ(r.beeps, c.beeps);
+  }
 }
 
 TEST_F(EditField, PicturedText) {

@@ -140,6 +140,37 @@ TEST(CheckDateKey, RefusalsAndCorrections) {
   }
 }
 
+TEST(DateTextFault, WholeRealDatesOnly) {
+  const struct {
+    const char* order;
+    const char* text;
+    int16_t fault;
+  } cases[] = {
+      {"MDY/", "12/15/26", -1},
+      {"MDY/", "", 0},
+      {"MDY/", "12/15/", 6},   // no year: not the year 2000
+      {"MDY/", "12/15/2", 7},
+      {"MDY/", "1 /15/26", 1},
+      {"MDY/", "02/30/26", 3},
+      {"MDY/", "13/01/26", 0},
+      {"MDY/", "00/01/26", 0},
+      {"MDY/", "01/00/26", 3},
+      {"MDY/", "02/29/25", 3},
+      {"MDY/", "02/29/24", -1},
+      {"MDY/", "02/29/00", -1},  // 2000 through the century window
+      {"MDY/", "04/31/26", 3},
+      {"DMY.", "31.04.26", 0},
+      {"DMY.", "30.04.26", -1},
+      {"YMD/", "26/00/10", 3},
+      {"YMD/", "26/02/2", 7},
+      {"YMD/", "26/02/28", -1},
+  };
+  for (const auto& c : cases) {
+    form_test::start_form_test(c.order);
+    EXPECT_EQ(date_text_fault(c.text), c.fault) << c.order << " " << c.text;
+  }
+}
+
 TEST(CheckDateKey, DatePictureFollowsTheOrder) {
   char out[9];
   const struct {
