@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,111 @@ TEST(TickerListEndToEnd, DaysTypedByHandCountAsData) {
   s.send_key("Escape");
   ASSERT_TRUE(s.wait_for_text("Back from Master Ticker List.")) << s.screen_text();
   EXPECT_TRUE(list_is_sound(package));
+}
+
+// Every file of the package with its bytes.
+std::map<std::string, std::vector<char>> package_files(const Package& package) {
+  std::map<std::string, std::vector<char>> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(package.path)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().string()] = std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// Counts the terminal bells of a session through a tmux hook.
+struct BellCounter {
+  std::string file;
+  explicit BellCounter(TmuxSession& s, const Package& package) : file(package.root + "/bells") {
+    s.tmux({"set-hook", "-g", "alert-bell", "run-shell 'echo b >> " + file + "'"});
+  }
+  int count() const {
+    std::ifstream in(file);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  }
+  // Waits (bounded) until at least n bells have rung.
+  bool wait_for(int n) const {
+    for (int i = 0; i < 100 && count() < n; ++i) usleep(50 * 1000);
+    return count() >= n;
+  }
+};
+
+// Opens the master ticker list from the shell's menu.
+bool open_ticker_list(TmuxSession& s) {
+  if (s.wait_for_text("Move the current date forward")) s.send_text("n");
+  if (!s.wait_for_text("Choose with the arrow keys")) return false;
+  s.send_key("1");
+  return s.wait_for_text("Master Ticker List") && s.wait_for_text("INDU");
+}
+
+// Types a new ticker up to its first data date field.
+bool type_new_ticker_up_to_its_date(TmuxSession& s, const char* symbol) {
+  s.send_text(symbol);
+  s.send_key("Enter");
+  s.send_text("New Company Inc");
+  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
+  s.send_text("NY");
+  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
+  return s.wait_for_text("Enter first data date.");
+}
+
+// Waits until the date field on the edit row shows the cells.
+bool wait_for_date_cells(TmuxSession& s, const std::string& cells) {
+  return s.wait_for(
+      [&](const std::string&) { return s.screen_row(21).find(" A " + cells) != std::string::npos; });
+}
+
+TEST(TickerListEndToEnd, FirstDataDateIsTakenOnlyWhole) {
+  Package package;
+  ASSERT_FALSE(package.path.empty());
+  SessionOptions options;
+  options.directory = package.path;
+  TmuxSession s("./VRN.EXE", options);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(open_ticker_list(s)) << s.screen_text();
+  BellCounter bells(s, package);
+  ASSERT_TRUE(type_new_ticker_up_to_its_date(s, "NEWCO")) << s.screen_text();
+  const auto files_before = package_files(package);
+
+  // February 30, typed with its slashes: the 3 is refused and keeps its
+  // place, the full field is not left, and Enter does not leave it either.
+  s.send_text("02/30/26");
+  ASSERT_TRUE(wait_for_date_cells(s, "02/ 0/26 ")) << s.screen_text();
+  EXPECT_TRUE(bells.wait_for(2)) << bells.count();
+  s.send_key("Enter");
+  EXPECT_TRUE(bells.wait_for(3)) << bells.count();
+  EXPECT_TRUE(s.wait_for_text("Enter first data date.")) << s.screen_text();
+
+  // Month and day without a year: refused, never the year 2000.
+  s.send_key("C-d");
+  s.send_text("1215");
+  s.send_key("Enter");
+  EXPECT_TRUE(bells.wait_for(4)) << bells.count();
+  EXPECT_TRUE(wait_for_date_cells(s, "12/15/YY ")) << s.screen_text();
+  EXPECT_TRUE(s.wait_for_text("Enter first data date.")) << s.screen_text();
+  EXPECT_EQ(package_files(package), files_before) << "nothing stored, no data file made or grown";
+
+  // The whole date typed with its slashes is taken: the ticker is stored
+  // and its new data file starts on that day.
+  s.send_key("C-d");
+  s.send_text("12/15/26");
+  if (s.wait_for_text("First Data Date Is Recent", std::chrono::milliseconds(2000)))
+    s.send_key("Enter");
+  std::string file;
+  for (int i = 0; i < 100 && (file = package.find("NEWCO.DTA")).empty(); ++i) usleep(50 * 1000);
+  ASSERT_FALSE(file.empty()) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text_gone("Enter first data date.")) << s.screen_text();
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GE(bytes.size(), 78u);
+  // 2026-12-15 is day 17151 (1980-01-01 is day 1).
+  EXPECT_EQ(std::string(bytes.data() + 56, 5), "17151");
+  EXPECT_EQ(static_cast<uint8_t>(bytes[72]) | static_cast<uint8_t>(bytes[73]) << 8, 17151);
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("Back from Master Ticker List.")) << s.screen_text();
 }
 
 }  // namespace
