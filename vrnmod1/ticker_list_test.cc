@@ -402,6 +402,13 @@ TEST_F(TickerList, OptionBaseThatWouldLeaveTheOptionDirectoryIsRefused) {
       option_files.push_back(e.path().lexically_relative(pkg_.dir));
   }
   EXPECT_EQ(option_files, (std::vector<std::string>{"O/DO_ABC.DAT"}));
+  price_test::Bytes header(512, 0);
+  price_test::put_chars(header, 492, "ABC", 6);
+  header[500] = 'C';
+  price_test::put16(header, 501, vrn::settings.current_date);
+  price_test::put16(header, 503, vrn::settings.current_date);
+  price_test::put16(header, 505, 1);
+  EXPECT_EQ(price_test::file_bytes(pkg_.dir + "/O/DO_ABC.DAT"), header);
 }
 
 // A store whose record write fails: the file error box, then the form goes
