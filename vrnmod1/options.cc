@@ -19,6 +19,7 @@
 #include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_access.h"
+#include "vrnlib/prices/date_words.h"
 #include "vrnlib/prices/price_files.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
@@ -502,6 +503,12 @@ int16_t option_information(char* const* fields) {
           if (had_no_base && !is_empty(fields[kOptionBaseField])) load_work();
           break;
         }
+        case kDividendDateIndex:
+          // The header's date words read the days before 1980 as no date.
+          if (!is_empty(value) &&
+              vrn::refuse_unstorable_date(static_cast<DayNumber>(vrn::parse_date(value)), 1))
+            edit_again = true;
+          break;
         case kDividendIndex:
           if (std::strcmp(value, "0") == 0) {
             value[0] = '\0';
@@ -520,6 +527,10 @@ int16_t option_information(char* const* fields) {
             int32_t d = vrn::parse_date(value);
             if (d > settings.current_date) d = settings.current_date;
             if (d < settings.current_date - kDaysKeptBack) d = settings.current_date - kDaysKeptBack;
+            if (vrn::refuse_unstorable_date(static_cast<DayNumber>(d), 1)) {
+              edit_again = true;
+              break;
+            }
             std::snprintf(value, sizeof value, "%s", vrn::format_date(static_cast<DayNumber>(d)));
             vrn::show_field_value(field.row, field.column, settings.field_colours.foreground,
                                   settings.field_colours.background, field.length, value, "");

@@ -12,6 +12,7 @@
 #include "vrnlib/help/help.h"
 #include "vrnlib/keyed/block_io.h"
 #include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/prices/date_words.h"
 #include "vrnlib/prices/price_files.h"
 #include "vrnlib/screen/video.h"
 #include "vrnmod1/housekeeping.h"
@@ -95,6 +96,8 @@ FieldCheck check_first_date(ListSession& s) {
       moved = true;
     }
     if (moved) show_first_date(s, d);
+    // The date goes into the data file's date word.
+    if (vrn::refuse_unstorable_date(d)) return FieldCheck::edit_again;
     if (months_before(vrn::latest_trading_day(), kMonthsOfHistory) < d)
       vrn::show_help(kHelpShortHistory);
     if (!was_empty && d != old && s.has_data && buffer_is(s, kTickerStatusField, "A")) {

@@ -17,6 +17,7 @@
 #include "vrnlib/forms/number_forms.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
+#include "vrnlib/prices/date_words.h"
 #include "vrnlib/prices/price_text.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
@@ -335,6 +336,8 @@ void market_data_maintenance() {
     if (typed < set->first_date || typed > current) continue;  // offered again
     day = static_cast<DayNumber>(typed < kEarliestMarketDay ? kEarliestMarketDay : typed);
     day = trading_day_on_or_before(day);
+    // The day may become the last date of the market and index files.
+    if (vrn::refuse_unstorable_date(day)) continue;  // offered again
     vrn::write_text_at(date_field.row, date_field.column, vrn::settings.field_colours,
                        vrn::format_date(day));
 

@@ -12,6 +12,7 @@
 #include "host/dos_files.h"
 #include "host/headless.h"
 #include "vrnlib/forms/form_test_kit.h"
+#include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/prices/price_test_support.h"
 
 namespace vrnmod2 {
@@ -212,6 +213,22 @@ TEST_F(MarketScreenTest, DateStepMovesWeekendsBackAndOffersTheNextTradingDay) {
   EXPECT_TRUE(any_screen_has("Date    07/16/93"));
   const Bytes market = file_bytes(market_file());
   EXPECT_EQ(word_at(market, 2), static_cast<uint16_t>(current));
+}
+
+// A market file kept since 1978: a day of 1979's last 256 cannot be held
+// by its date words, so it is refused and offered again; nothing is written.
+TEST_F(MarketScreenTest, DayTheDateWordsCannotHoldIsRefused) {
+  Bytes header = file_bytes(market_file());
+  uint8_t word[2] = {};
+  vrn::put_word(word, 0, day_of(1978, 1, 3));
+  header[0] = word[0];
+  header[1] = word[1];
+  price_test::write_bytes(market_file(), header);
+  const std::vector<Bytes> before = all_files();
+  run("050879 <Esc>");
+  EXPECT_TRUE(any_screen_has("The data files cannot store the date 05/08/79."));
+  EXPECT_TRUE(any_screen_has("The earliest date after it that they can store is 12/31/79."));
+  EXPECT_EQ(all_files(), before);
 }
 
 TEST_F(MarketScreenTest, MissingOrDamagedFileEndsAndChangesNothing) {

@@ -11,6 +11,7 @@
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/frame/settings.h"
+#include "vrnlib/prices/date_words.h"
 #include "vrnlib/prices/edit_price_field.h"
 #include "vrnlib/prices/price_text.h"
 #include "vrnlib/screen/video.h"
@@ -171,20 +172,23 @@ int16_t list_row_of(TickerDataState& state, const char* date_text) {
 }
 
 // The date field's result: the corrected date, its record and the buffers.
-void take_date(TickerDataState& state, int16_t extended, uint16_t key) {
+// False when the date is refused and the field is edited again.
+bool take_date(TickerDataState& state, int16_t extended, uint16_t key) {
   FieldDef& field = state.fields[kDateField];
-  if (field.value_text[0] == '\0') return;
+  if (field.value_text[0] == '\0') return true;
   const DayNumber typed = parse_day(field.value_text);
   int32_t d = trading_day_at_or_before(typed);
   if (d > settings.current_date) d = settings.current_date;
   if (d < state.file.first_date) d = state.file.first_date;
+  // The day may become the last date of the file's header.
+  if (vrn::refuse_unstorable_date(static_cast<DayNumber>(d))) return false;
   if (d != typed) {
     const vrn::ColourPair fc = settings.field_colours;
     vrn::write_field_text(kEntryRow, field.column, fc.foreground, fc.background, field.length,
                           vrn::format_date(static_cast<DayNumber>(d)));
   }
   vrn::PriceRecord record;
-  if (read_day(state, 1, d, &record) != 0) return;
+  if (read_day(state, 1, d, &record) != 0) return true;
   state.day = static_cast<DayNumber>(d);
   state.record = record;
   fill_buffers_from_day(state);
@@ -198,14 +202,16 @@ void take_date(TickerDataState& state, int16_t extended, uint16_t key) {
       show_days_ending(state, state.day);
     }
   }
+  return true;
 }
 
-// The result of the field just edited (not after Esc).
-void take_field_result(TickerDataState& state, int16_t extended, uint16_t key) {
+// The result of the field just edited (not after Esc); false when the
+// field is edited again.
+bool take_field_result(TickerDataState& state, int16_t extended, uint16_t key) {
   const int16_t f = state.current_field;
   FieldDef& field = state.fields[f];
   if (f == kDateField) {
-    take_date(state, extended, key);
+    return take_date(state, extended, key);
   } else if (f >= kOpenField && f <= kCloseField) {
     price_of_field(state.record, f) = field.numeric_value;
     copy_text(state.texts[f], field.value_text, field.length);
@@ -219,6 +225,7 @@ void take_field_result(TickerDataState& state, int16_t extended, uint16_t key) {
       copy_text(state.texts[f], field.value_text, field.length);
     }
   }
+  return true;
 }
 
 void move_on(TickerDataState& state) {
@@ -327,16 +334,20 @@ int16_t edit_current_field(TickerDataState& state, uint16_t* key) {
 }
 
 void run_day_loop(TickerDataState& state) {
+  bool refused = false;
   for (;;) {
     if (state.current_field == kDateField) {
       vrn::blank_cells(kEntryRow, 1, 78);
-      if (state.texts[kDateField][0] != '\0' && state.last_extended == 0) advance_date(state);
+      // A refused date is offered again as it was, not moved on.
+      if (state.texts[kDateField][0] != '\0' && state.last_extended == 0 && !refused)
+        advance_date(state);
     }
     uint16_t key = 0;
     const int16_t extended = edit_current_field(state, &key);
     state.last_extended = extended;
     state.last_key = key;
-    if (!(extended == 0 && key == vrn::keys::esc)) take_field_result(state, extended, key);
+    refused = !(extended == 0 && key == vrn::keys::esc) && !take_field_result(state, extended, key);
+    if (refused) continue;
     if (!act_on_key(state, extended, key)) return;
   }
 }

@@ -219,6 +219,19 @@ std::map<std::string, std::vector<char>> package_files(const Package& package) {
   return files;
 }
 
+// The files whose bytes differ between two pictures of the package.
+std::vector<std::string> changed_files(const std::map<std::string, std::vector<char>>& before,
+                                       const std::map<std::string, std::vector<char>>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [name, bytes] : after) {
+    const auto it = before.find(name);
+    if (it == before.end() || it->second != bytes) changed.push_back(name);
+  }
+  for (const auto& [name, bytes] : before)
+    if (after.count(name) == 0) changed.push_back(name);
+  return changed;
+}
+
 // Counts the terminal bells of a session through a tmux hook.
 struct BellCounter {
   std::string file;
@@ -291,7 +304,8 @@ TEST(TickerListEndToEnd, FirstDataDateIsTakenOnlyWhole) {
   EXPECT_TRUE(bells.wait_for(4)) << bells.count();
   EXPECT_TRUE(wait_for_date_cells(s, "12/15/YY ")) << s.screen_text();
   EXPECT_TRUE(s.wait_for_text("Enter first data date.")) << s.screen_text();
-  EXPECT_EQ(package_files(package), files_before) << "nothing stored, no data file made or grown";
+  EXPECT_EQ(changed_files(files_before, package_files(package)), std::vector<std::string>{})
+      << "nothing stored, no data file made or grown";
 
   // The whole date typed with its slashes is taken: the ticker is stored
   // and its new data file starts on that day.
@@ -311,6 +325,40 @@ TEST(TickerListEndToEnd, FirstDataDateIsTakenOnlyWhole) {
   EXPECT_EQ(static_cast<uint8_t>(bytes[72]) | static_cast<uint8_t>(bytes[73]) << 8, 17151);
   s.send_key("Escape");
   ASSERT_TRUE(s.wait_for_text("Back from Master Ticker List.")) << s.screen_text();
+}
+
+// A first data date in 1979's last 256 days cannot be held by the data
+// file's date word: refused with the earliest date that can be stored.
+TEST(TickerListEndToEnd, FirstDataDateTheFileCannotHoldIsRefused) {
+  Package package;
+  ASSERT_FALSE(package.path.empty());
+  SessionOptions options;
+  options.directory = package.path;
+  TmuxSession s("./VRN.EXE", options);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(open_ticker_list(s)) << s.screen_text();
+  ASSERT_TRUE(type_new_ticker_up_to_its_date(s, "OLDCO")) << s.screen_text();
+  const auto files_before = package_files(package);
+
+  s.send_text("05/08/79");
+  ASSERT_TRUE(s.wait_for_text("The data files cannot store the date 05/08/79.")) << s.screen_text();
+  EXPECT_TRUE(s.wait_for_text("The earliest date after it that they can store is 12/31/79."))
+      << s.screen_text();
+  s.send_key("Space");
+  // The field is edited again; leaving the ticker stores nothing.
+  ASSERT_TRUE(s.wait_for_text_gone("cannot store the date")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("Enter first data date.")) << s.screen_text();
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("Enter security symbol")) << s.screen_text();
+  // Checking a 1979 date fills in that year's holidays: holiday.idx is the
+  // calendar's cache, not the user's data.
+  std::vector<std::string> changed = changed_files(files_before, package_files(package));
+  std::erase_if(changed, [](const std::string& name) { return name.ends_with("/holiday.idx"); });
+  EXPECT_EQ(changed, std::vector<std::string>{}) << "TICLIST unchanged, no OLDCO.DTA";
+  EXPECT_TRUE(package.find("OLDCO.DTA").empty());
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("Back from Master Ticker List.")) << s.screen_text();
+  EXPECT_TRUE(list_is_sound(package));
 }
 
 }  // namespace
