@@ -472,15 +472,72 @@ const Backend kTerminal{false,
                         terminal_resume,
                         terminal_write_out};
 
+// Why start_terminal() refused; the terminal is never touched before the
+// answer is known, so a refused start leaves it as the user had it.
+enum class Refusal : uint8_t { none, not_a_terminal, type_not_set, type_unknown, type_cannot_draw };
+Refusal g_refusal = Refusal::none;
+
+constexpr const char* kTermExample = "for example TERM=xterm-256color";
+
+// A description that curses cannot draw a full screen with: a generic or
+// printing terminal, or one without cursor addressing.
+bool description_cannot_draw() {
+  return terminal_flag("gn") || terminal_flag("hc") || terminal_string("cup").empty();
+}
+
+Refusal refusal_of(DescriptionResult result) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || term[0] == '\0') return Refusal::type_not_set;
+  switch (result) {
+    case DescriptionResult::loaded: return Refusal::none;
+    case DescriptionResult::hardcopy: return Refusal::type_cannot_draw;
+    case DescriptionResult::unknown:
+    case DescriptionResult::no_database: return Refusal::type_unknown;
+  }
+  return Refusal::type_unknown;
+}
+
 }  // namespace
 
+std::string start_refusal() {
+  const char* variable = std::getenv("TERM");
+  const std::string term = variable ? variable : "";
+  switch (g_refusal) {
+    case Refusal::none: return {};
+    case Refusal::not_a_terminal: return "standard input and output must be a terminal";
+    case Refusal::type_not_set:
+      return std::string("the terminal type is not set (TERM is empty); set TERM to one this "
+                         "system knows, ") + kTermExample;
+    case Refusal::type_unknown:
+      return "the terminal type '" + term + "' (TERM) is unknown here; set TERM to one this " +
+             "system knows, " + kTermExample;
+    case Refusal::type_cannot_draw:
+      return "the terminal type '" + term + "' (TERM) cannot place the cursor, so it cannot " +
+             "show the screen; set TERM to one that can, " + kTermExample;
+  }
+  return {};
+}
+
 bool start_terminal() {
-  if (!isatty(0) || !isatty(1)) return false;
+  g_refusal = Refusal::none;
+  if (!isatty(0) || !isatty(1)) {
+    g_refusal = Refusal::not_a_terminal;
+    return false;
+  }
   // Only the character type: numbers keep the C locale's decimal point.
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   g.unicode = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  if (!load_terminal_description()) return false;
+  if (const DescriptionResult loaded = load_terminal_description();
+      loaded != DescriptionResult::loaded) {
+    g_refusal = refusal_of(loaded);
+    return false;
+  }
+  if (description_cannot_draw()) {
+    drop_terminal_description();
+    g_refusal = Refusal::type_cannot_draw;
+    return false;
+  }
   int colours = terminal_colours();
   if (colours < 8) {
     // No colours: the package sees a monochrome display in mode 7.

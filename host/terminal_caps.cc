@@ -30,9 +30,14 @@ std::string without_padding(const char* s) {
 
 }  // namespace
 
-bool load_terminal_description() {
+DescriptionResult load_terminal_description() {
   int error = 0;
-  return setupterm(nullptr, 1, &error) == OK;
+  if (setupterm(nullptr, 1, &error) == OK) return DescriptionResult::loaded;
+  // setupterm's error numbers: 1 a hardcopy terminal, 0 no such (or a
+  // generic) description, -1 no terminfo database to look in.
+  if (error == 1) return DescriptionResult::hardcopy;
+  if (error == 0) return DescriptionResult::unknown;
+  return DescriptionResult::no_database;
 }
 
 void drop_terminal_description() {

@@ -8,8 +8,16 @@
 
 namespace host {
 
-// Reads the description of $TERM; false when the terminal type is unknown.
-bool load_terminal_description();
+// What reading the description of $TERM gave.
+enum class DescriptionResult : unsigned char {
+  loaded,       // the description is current
+  unknown,      // no description of that name (or one too generic to use)
+  hardcopy,     // a printing terminal: no screen to draw on
+  no_database,  // no terminal descriptions at all, or TERM not set
+};
+
+// Reads the description of $TERM without changing the terminal.
+DescriptionResult load_terminal_description();
 // Drops the description read by load_terminal_description.
 void drop_terminal_description();
 // Number of colours of the current description (-1 when none).

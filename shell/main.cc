@@ -3,8 +3,10 @@
 //   vrn DIR              the menu, in the package directory DIR
 //   vrn init DIR [--demo] [--force]   makes a package directory, keeping
 //                                      every file that is already there
+//   vrn --help, vrn --version
 // A module that ends starts VRN.EXE again with its reply line, which brings
-// the menu back with that function selected.
+// the menu back with that function selected.  A reply line never begins
+// with "--", so a sole --help or --version is always the user's.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,8 +20,23 @@
 #include "shell/shell_app.h"
 #include "vrnlib/frame/launch_line.h"
 #include "vrnlib/frame/load_settings.h"
+#include "vrnlib/frame/program_info.h"
 
 namespace {
+
+constexpr vrn::ProgramInfo kInfo{
+    "vrn",
+    "usage: vrn                     the menu, in the current directory\n"
+    "       vrn DIR                 the menu, in the package directory DIR\n"
+    "       vrn init DIR [--demo] [--force]\n"
+    "                               make DIR a package directory (vrn init --help)\n"
+    "       vrn --help | --version\n"
+    "The package shell; in a package directory it is VRN.EXE, so cd DIR && ./VRN.EXE\n"
+    "shows the menu.  It reads QORPARMS.IDX (Settings writes it), starts the modules\n"
+    "./VRNMOD1 ./VRNMOD2 ./VRNMOD9D for the menu's functions and takes them back when\n"
+    "they end, and shows or prints VRNPRINT.SPL, the modules' printed output.\n"
+    "It needs a terminal of at least 80x25 whose type (TERM) this system knows.\n"
+    "Where QORPARMS.IDX is missing or empty it says so and changes nothing.\n"};
 
 std::string directory_of(const std::string& path) {
   const size_t cut = path.find_last_of('/');
@@ -59,6 +76,7 @@ int run_init(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vrn::answer_info_request(kInfo, argc, argv)) return 0;
   host::set_program_path(argc > 0 ? argv[0] : "vrn");
   if (argc >= 2 && std::string(argv[1]) == "init") return run_init(argc, argv);
 
@@ -82,7 +100,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!host::start_terminal()) {
-    std::fprintf(stderr, "vrn: needs a terminal of at least 80x25\n");
+    std::fprintf(stderr, "vrn: %s\n", host::start_refusal().c_str());
     return 1;
   }
   vrn::shell::run_shell(reply);

@@ -9,6 +9,8 @@
 //
 // The help pages are written at start into "FORMDEMO.MSG" in the current
 // directory and the file is removed again at the end.
+//
+//   vrn-form-demo, vrn-form-demo --help, vrn-form-demo --version
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +18,7 @@
 #include "host/program.h"
 #include "host/terminal.h"
 #include "vrnlib/forms/edit_field.h"
+#include "vrnlib/frame/program_info.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/help/message_writer.h"
@@ -23,6 +26,18 @@
 #include "vrnlib/screen/windows.h"
 
 namespace {
+
+constexpr vrn::ProgramInfo kInfo{
+    "vrn-form-demo",
+    "usage: vrn-form-demo\n"
+    "       vrn-form-demo --help | --version\n"
+    "A small data-entry form with one field of each kind (text, code, ticker\n"
+    "symbol, date, integer, decimal, count, right-aligned number, yes/no), for\n"
+    "trying the field editor: Up, Down and Enter move between the fields, F1 shows\n"
+    "a field's help, Esc leaves.  It writes its help pages to FORMDEMO.MSG in the\n"
+    "current directory and removes the file at the end; it reads and writes no\n"
+    "other file.  It needs a terminal of at least 80x25 whose type (TERM) this\n"
+    "system knows.\n"};
 
 constexpr const char* kHelpFile = "FORMDEMO.MSG";
 constexpr int16_t kFirstRow = 4;
@@ -149,10 +164,14 @@ void show_status(const vrn::FieldDef& f, uint16_t key, int16_t extended) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc;
+  if (vrn::answer_info_request(kInfo, argc, argv)) return 0;
+  if (argc > 1) {
+    std::fputs(kInfo.usage, stderr);
+    return 2;
+  }
   host::set_program_path(argv[0]);
   if (!host::start_terminal()) {
-    std::fprintf(stderr, "vrn-form-demo: standard input and output must be a terminal\n");
+    std::fprintf(stderr, "vrn-form-demo: %s\n", host::start_refusal().c_str());
     return 1;
   }
   set_demo_colours();

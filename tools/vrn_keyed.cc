@@ -4,6 +4,7 @@
 //   vrn-keyed list BASE [KEY]       keys of index KEY (default 0) in order,
 //                                   each with its record number
 //   vrn-keyed dump BASE PAGE        one index page, field by field
+//   vrn-keyed [SUBCOMMAND] --help, vrn-keyed --version
 // BASE is the path without the extension.  Exit status 0 when the pair is
 // sound (or the listing or dump was made), 1 on damage, 2 on bad usage.
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "vrnlib/frame/program_info.h"
 #include "vrnlib/keyed/block_io.h"
 #include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/keyed/keyed_check.h"
@@ -22,11 +24,45 @@
 
 namespace {
 
+struct Subcommand {
+  const char* name;
+  const char* usage;  // its usage line and what it does
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"check",
+     "usage: vrn-keyed check BASE [LENGTH]\n"
+     "Verifies the keyed file pair BASE.DAT and BASE.IDX without changing it: the\n"
+     "header, every index's pages and key order, the free page and free record\n"
+     "lists and the record numbers.  LENGTH is the record length (default 128; 0\n"
+     "skips the checks that need it).  Exit status 0 when the pair is sound, 1 with\n"
+     "the first damage found.\n"},
+    {"list",
+     "usage: vrn-keyed list BASE [KEY]\n"
+     "Lists the keys of index KEY (0 to 3, default 0) of BASE.IDX in order, each with\n"
+     "its record number, one a line (key, tab, number; bytes that are not printable\n"
+     "as \\xHH).\n"},
+    {"dump",
+     "usage: vrn-keyed dump BASE PAGE\n"
+     "Shows page PAGE of BASE.IDX field by field (page 1: the header).\n"},
+};
+
+constexpr vrn::ProgramInfo kInfo{
+    "vrn-keyed",
+    "usage: vrn-keyed check BASE [LENGTH]\n"
+    "       vrn-keyed list BASE [KEY]\n"
+    "       vrn-keyed dump BASE PAGE\n"
+    "       vrn-keyed [check|list|dump] --help | --version\n"
+    "Looks into a keyed file pair, BASE.DAT and BASE.IDX (BASE is the path without\n"
+    "the extension, for example TICKERS/TICLIST), and never changes it.\n"
+    "  check  verify the pair (LENGTH: the record length, default 128)\n"
+    "  list   the keys of an index in order, with their record numbers\n"
+    "  dump   one index page, field by field\n"
+    "Results on standard output.  Exit status 0 when all is well, 1 when the pair\n"
+    "is damaged or cannot be read, 2 on wrong usage.\n"};
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: vrn-keyed check BASE [LENGTH]\n"
-               "       vrn-keyed list BASE [KEY]\n"
-               "       vrn-keyed dump BASE PAGE\n");
+  std::fputs(kInfo.usage, stderr);
   return 2;
 }
 
@@ -62,10 +98,11 @@ std::string printable(const uint8_t* bytes, int length) {
 int run_check(const std::string& base, int length) {
   vrn::KeyedCheck report;
   if (!vrn::check_keyed_pair(base.c_str(), static_cast<uint16_t>(length), &report)) {
-    std::printf("%s: damaged: %s\n", base.c_str(), report.message);
+    std::printf("%s: damaged: %s\n", vrn::display_path(base).c_str(), report.message);
     return 1;
   }
-  std::printf("%s: sound; next page %u, next record %u\n", base.c_str(), report.next_page, report.next_record);
+  std::printf("%s: sound; next page %u, next record %u\n", vrn::display_path(base).c_str(),
+              report.next_page, report.next_record);
   for (int k = 0; k < vrn::kKeyCount; ++k) {
     if (report.depth[k] > 0)
       std::printf("  index %d: %u keys, %d levels\n", k, report.keys[k], report.depth[k]);
@@ -78,7 +115,7 @@ int run_check(const std::string& base, int length) {
 int run_list(const std::string& base, int key_number) {
   std::vector<uint8_t> index = read_index(base);
   if (index.size() < static_cast<size_t>(vrn::kPageSize)) {
-    std::fprintf(stderr, "%s.IDX: cannot read the header\n", base.c_str());
+    std::fprintf(stderr, "%s.IDX: cannot read the header\n", vrn::display_path(base).c_str());
     return 1;
   }
   uint16_t page = vrn::get_uword(index.data(), vrn::kHeaderKeyRoots + 2 * key_number);
@@ -107,7 +144,7 @@ int run_list(const std::string& base, int key_number) {
 int run_dump(const std::string& base, int page) {
   std::vector<uint8_t> index = read_index(base);
   if (page < 1 || static_cast<size_t>(page) * vrn::kPageSize > index.size()) {
-    std::fprintf(stderr, "%s.IDX: no page %d\n", base.c_str(), page);
+    std::fprintf(stderr, "%s.IDX: no page %d\n", vrn::display_path(base).c_str(), page);
     return 1;
   }
   const uint8_t* p = page_of(index, static_cast<uint16_t>(page));
@@ -136,6 +173,16 @@ int run_dump(const std::string& base, int page) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vrn::answer_info_request(kInfo, argc, argv)) return 0;
+  if (argc == 3 && std::strcmp(argv[2], "--help") == 0) {
+    for (const Subcommand& sub : kSubcommands) {
+      if (std::strcmp(argv[1], sub.name) == 0) {
+        std::fputs(sub.usage, stdout);
+        return 0;
+      }
+    }
+    return usage();
+  }
   if (argc < 3) return usage();
   std::string command = argv[1];
   std::string base = argv[2];

@@ -7,19 +7,33 @@
 //
 // vrn-keys --crash-key makes '!' crash the program on purpose (a write
 // through a null pointer), to check that the terminal is put back after a
-// crash.
+// crash.  vrn-keys --help and --version say what it is and which it is.
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "host/program.h"
 #include "host/terminal.h"
+#include "vrnlib/frame/program_info.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 
 namespace {
 
 using vrn::ColourPair;
+
+constexpr vrn::ProgramInfo kInfo{
+    "vrn-keys",
+    "usage: vrn-keys [--crash-key]\n"
+    "       vrn-keys --help | --version\n"
+    "Shows what this terminal makes of the package's screens and keys: boxes in\n"
+    "the six frame styles, every foreground colour on every background, a yes/no\n"
+    "question, and then, for every key pressed, the code and extended flag the\n"
+    "programs receive, with the key's name.  Esc twice in a row leaves.\n"
+    "It reads and writes no file; it needs a terminal of at least 80x25 whose\n"
+    "type (TERM) this system knows.\n"
+    "  --crash-key  '!' crashes the program on purpose, to see that the terminal\n"
+    "               is put back after a crash\n"};
 
 constexpr ColourPair kText{7, 0};
 constexpr ColourPair kBright{15, 0};
@@ -154,13 +168,19 @@ __attribute__((no_sanitize("undefined"))) void crash_on_purpose() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vrn::answer_info_request(kInfo, argc, argv)) return 0;
   bool crash_key = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--crash-key") crash_key = true;
+    if (std::string_view(argv[i]) == "--crash-key") {
+      crash_key = true;
+    } else {
+      std::fputs(kInfo.usage, stderr);
+      return 2;
+    }
   }
   host::set_program_path(argv[0]);
   if (!host::start_terminal()) {
-    std::fprintf(stderr, "vrn-keys: standard input and output must be a terminal\n");
+    std::fprintf(stderr, "vrn-keys: %s\n", host::start_refusal().c_str());
     return 1;
   }
   vrn::set_cursor_shape(1, 0, 0);

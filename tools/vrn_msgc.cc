@@ -2,10 +2,11 @@
 // vrnlib/help/message_source.h) into a help message file.
 //
 //   vrn-msgc SOURCE OUTPUT.MSG
+//   vrn-msgc --help, vrn-msgc --version
 //
 // Exit code 0 when the file was written whole; 1 with a message on
 // standard error (source line numbers as FILE:LINE) and no output file
-// otherwise.
+// otherwise; 2 on wrong usage.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,10 +14,22 @@
 
 #include "host/dos_files.h"
 #include "host/headless.h"
+#include "vrnlib/frame/program_info.h"
 #include "vrnlib/help/message_source.h"
 #include "vrnlib/help/message_writer.h"
 
 namespace {
+
+constexpr vrn::ProgramInfo kInfo{
+    "vrn-msgc",
+    "usage: vrn-msgc SOURCE OUTPUT.MSG\n"
+    "       vrn-msgc --help | --version\n"
+    "Compiles a readable help message source (helptext/*.txt) into the help message\n"
+    "file OUTPUT.MSG that the modules read; the build makes the package's message\n"
+    "files with it.  It reads SOURCE and writes OUTPUT.MSG (made again whole, or,\n"
+    "after an error, removed).  Exit status 0 when the file was written whole, 1\n"
+    "with the reason on standard error (a source error as SOURCE:LINE), 2 on wrong\n"
+    "usage.\n"};
 
 int fail(const std::string& text) {
   std::fprintf(stderr, "vrn-msgc: %s\n", text.c_str());
@@ -26,7 +39,11 @@ int fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return fail("usage: vrn-msgc SOURCE OUTPUT.MSG");
+  if (vrn::answer_info_request(kInfo, argc, argv)) return 0;
+  if (argc != 3) {
+    std::fputs(kInfo.usage, stderr);
+    return 2;
+  }
   host::start_headless();  // file error boxes, if any, go to a screen nobody sees
 
   std::ifstream in(argv[1], std::ios::binary);
@@ -41,7 +58,7 @@ int main(int argc, char** argv) {
 
   const std::string output = argv[2];
   const int16_t handle = host::dos_create(output);
-  if (handle < 0) return fail("cannot create " + output);
+  if (handle < 0) return fail("cannot create " + vrn::display_path(output));
   int16_t result = vrn::start_message_file(handle);
   int16_t failed_message = 0;
   for (const vrn::SourceMessage& m : source.messages) {
@@ -56,7 +73,7 @@ int main(int argc, char** argv) {
   const bool closed = host::dos_close(handle) == 0;
   if (result != 0 || !closed) {
     host::dos_delete(output);
-    std::string what = "writing " + output + " failed";
+    std::string what = "writing " + vrn::display_path(output) + " failed";
     if (failed_message != 0)
       what += " at message " + std::to_string(failed_message) + " (" + std::to_string(result) + ")";
     return fail(what);

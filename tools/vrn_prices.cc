@@ -4,6 +4,7 @@
 //   vrn-prices dump SYMBOL [FROM TO]   the header and the days with data,
 //                                      prices in the ticker's display type
 //   vrn-prices header SYMBOL           the header fields only
+//   vrn-prices [dump|header] --help, vrn-prices --version
 //
 // FROM and TO are dates in the package's date order (for example
 // 07/02/93) or day numbers prefixed with "#" (#4931).  The file is read
@@ -19,6 +20,7 @@
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/load_settings.h"
+#include "vrnlib/frame/program_info.h"
 #include "vrnlib/frame/parameter_record.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/keyed/byte_fields.h"
@@ -29,8 +31,41 @@
 
 namespace {
 
+struct Subcommand {
+  const char* name;
+  const char* usage;  // its usage line and what it does
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"dump",
+     "usage: vrn-prices dump SYMBOL [FROM TO]\n"
+     "Shows the header of the ticker (or group) data file of SYMBOL and its days\n"
+     "with data, from FROM to TO (default: the whole file), prices in the ticker's\n"
+     "display type.  FROM and TO are dates in the package's date order (07/02/93)\n"
+     "or day numbers after \"#\" (#4931).  Run it in the package directory.\n"},
+    {"header",
+     "usage: vrn-prices header SYMBOL\n"
+     "Shows the header fields of the ticker (or group) data file of SYMBOL.\n"
+     "Run it in the package directory.\n"},
+};
+
+constexpr vrn::ProgramInfo kInfo{
+    "vrn-prices",
+    "usage: vrn-prices dump SYMBOL [FROM TO]\n"
+    "       vrn-prices header SYMBOL\n"
+    "       vrn-prices [dump|header] --help | --version\n"
+    "Shows a ticker data file (SYMBOL.DTA) or group data file (SYMBOL.IDD) of the\n"
+    "package in the current directory as text, read from a copy in memory, so the\n"
+    "file never changes.  It reads QORPARMS.IDX for the data directories and the\n"
+    "date order, and holiday.idx, to which it adds the holidays of a year the file\n"
+    "lacks, as the modules do.\n"
+    "  dump    the header and the days with data (FROM TO: dates or #day numbers)\n"
+    "  header  the header fields only\n"
+    "Results on standard output.  Exit status 0 when all is well, 1 when there is\n"
+    "no package or no data file, 2 on wrong usage.\n"};
+
 int usage() {
-  std::fprintf(stderr, "usage: vrn-prices dump SYMBOL [FROM TO] | header SYMBOL\n");
+  std::fputs(kInfo.usage, stderr);
   return 2;
 }
 
@@ -56,6 +91,16 @@ vrn::DayNumber date_argument(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vrn::answer_info_request(kInfo, argc, argv)) return 0;
+  if (argc == 3 && std::strcmp(argv[2], "--help") == 0) {
+    for (const Subcommand& sub : kSubcommands) {
+      if (std::strcmp(argv[1], sub.name) == 0) {
+        std::fputs(sub.usage, stdout);
+        return 0;
+      }
+    }
+    return usage();
+  }
   if (argc < 3) return usage();
   const std::string command = argv[1];
   const char* symbol = argv[2];
@@ -70,18 +115,26 @@ int main(int argc, char** argv) {
   vrn::load_settings();
 
   char path[vrn::kPricePathSize];
+  char ticker_path[vrn::kPricePathSize];
   bool group = false;
   if (vrn::price_file_name(path, symbol, 0) != 0) {
     std::fprintf(stderr, "vrn-prices: %s names no file\n", symbol);
     return 1;
   }
+  std::memcpy(ticker_path, path, sizeof path);
   if (!host::dos_exists(path)) {
     vrn::price_file_name(path, symbol, 1);
     group = true;
   }
   std::vector<uint8_t> bytes = read_whole_file(path);
   if (bytes.empty()) {
-    std::fprintf(stderr, "vrn-prices: no ticker or group data file for %s\n", symbol);
+    if (group && !host::dos_exists(path)) {
+      std::fprintf(stderr, "vrn-prices: no ticker data file %s and no group data file %s for %s\n",
+                   vrn::display_path(ticker_path).c_str(), vrn::display_path(path).c_str(), symbol);
+    } else {
+      std::fprintf(stderr, "vrn-prices: %s is empty or cannot be read\n",
+                   vrn::display_path(path).c_str());
+    }
     return 1;
   }
   const size_t size = bytes.size();
@@ -91,7 +144,8 @@ int main(int argc, char** argv) {
   char text[40];
   vrn::DayNumber first, last, final_date;
   char storage, security, display;
-  std::printf("file         %s (%zu bytes, %zu blocks)\n", path, size, (size + 511) / 512);
+  std::printf("file         %s (%zu bytes, %zu blocks)\n", vrn::display_path(path).c_str(), size,
+              (size + 511) / 512);
   if (!group) {
     static const char* kNames[12] = {"", "symbol", "name", "security type", "storage type",
                                      "display type", "market", "user report code", "options",

@@ -10,17 +10,23 @@
 
 namespace vrn {
 
-void run_module_program(const ModuleConstants& module, int argc, const char* const* argv) {
+void run_module_program(const ModuleConstants& module, const ProgramInfo& info, int argc,
+                        const char* const* argv) {
+  if (answer_info_request(info, argc, argv)) host::exit_program(0);
   host::set_program_path(argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "");
   LaunchArgs args = decode_launch_line(command_tail_of(argc, argv), host::program_path());
   if (!host::start_terminal()) {
-    // Standard output is not a terminal: nothing can be shown on a screen.
-    const bool request = is_run_request(args);
-    std::fputs(request ? "This program needs a terminal of at least 80x25.\n" : kStartMessage,
-               request ? stderr : stdout);
-    if (!request) std::fputs("\n", stdout);
+    // Nothing can be shown on a screen: a run request is refused with the
+    // reason; anything else gets the start message, as it would anyway.
+    if (is_run_request(args)) {
+      std::fprintf(stderr, "%s: %s\n", info.name, host::start_refusal().c_str());
+    } else {
+      std::fputs(kStartMessage, stdout);
+      std::fputs("\n", stdout);
+    }
+    const int code = is_run_request(args) ? 1 : 0;
     free_launch_args(&args);
-    host::exit_program(request ? 1 : 0);
+    host::exit_program(code);
   }
   const int code = run_module(module, args);
   free_launch_args(&args);
