@@ -96,6 +96,32 @@ TEST_F(HelptextTest, EveryHelpNumberInUseHasAMessage) {
   }
 }
 
+// A reader sees no message numbers: a page that sends the reader to
+// another names that page's subject, never "help page 29" or "message 15".
+TEST_F(HelptextTest, NoMessageSendsTheReaderToAPageNumber) {
+  for (const char* name : kFiles) {
+    for (const SourceMessage& m : source_of(name).messages) {
+      std::string text;
+      for (const std::string& line : m.text) text += line + " ";
+      std::string folded;
+      for (char c : text) {
+        const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (lower == ' ' && !folded.empty() && folded.back() == ' ') continue;
+        folded += lower;
+      }
+      for (const std::string word : {"page ", "message "}) {
+        for (size_t at = folded.find(word); at != std::string::npos;
+             at = folded.find(word, at + 1)) {
+          const size_t next = at + word.size();
+          const char after = next < folded.size() ? folded[next] : ' ';
+          EXPECT_FALSE(after >= '0' && after <= '9')
+              << name << " message " << m.number << ": " << folded.substr(at, 30);
+        }
+      }
+    }
+  }
+}
+
 // The cells of each field (or of what a function page talks about) on the
 // screen it is shown over; the message's window must leave them visible.
 TEST_F(HelptextTest, WindowsLeaveTheExplainedFieldVisible) {
