@@ -18,7 +18,7 @@
 namespace vrn {
 namespace {
 
-constexpr const char* kFiles[] = {"VRNMOD1", "VRNMOD2", "VRNMOD9D", "VRNLIB"};
+constexpr const char* kFiles[] = {"VRNMOD1", "VRNMOD2", "VRNMOD9D", "VRNLIB", "VRNSHELL"};
 
 MessageSource source_of(const std::string& name) {
   std::ifstream in(std::string(VRN_HELPTEXT_DIR) + "/" + name + ".txt");
@@ -87,6 +87,7 @@ TEST_F(HelptextTest, EveryHelpNumberInUseHasAMessage) {
       {"VRNMOD9D", 22, 25}, // chart forms
       {"VRNLIB", 1, 2},     // the two option questions
       {"VRNLIB", 8, 20},    // the parameter form of the package settings
+      {"VRNSHELL", 1, 1},   // F1 on the shell's menu
   };
   for (const Use& u : uses) {
     const MessageSource source = source_of(u.file);

@@ -7,6 +7,7 @@
 #include "shell/shell_functions.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/frame/settings.h"
+#include "vrnlib/help/help.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 
@@ -16,7 +17,13 @@ namespace {
 
 constexpr int16_t kTop = 2, kBottom = 15, kLeft = 20, kRight = 59;
 constexpr int16_t kFirstEntryRow = 4, kEntryColumn = 23, kEntryWidth = 34;
-constexpr char kPrompt[] = "Choose with the arrow keys or the number and press Enter.  Esc quits.";
+constexpr char kPrompt[] = "Choose with the arrow keys and Enter; a number starts at once.  F1 help.";
+// The bar's marker: a monochrome terminal may show the bar no brighter than
+// the entries beside it, so the selected entry also carries a pointer.
+constexpr char kMarker[] = "\x10";
+constexpr int16_t kMarkerColumn = 22;
+constexpr char kMenuHelpFile[] = "VRNSHELL.MSG";
+constexpr int16_t kMenuHelpPage = 1;
 
 void draw_entry(int entry, bool selected) {
   const Settings& s = settings;
@@ -30,6 +37,23 @@ void draw_entry(int entry, bool selected) {
   // The Quit entry stands one row apart from the others.
   const auto row = static_cast<int16_t>(kFirstEntryRow + entry + (entry == kMenuQuit ? 1 : 0));
   write_text_at(row, kEntryColumn, selected ? s.input_colours : plain, text);
+  write_text_at(row, kMarkerColumn, plain, selected ? kMarker : " ");
+}
+
+// F1: the page that explains the menu's entries, from the shell's own
+// message file; a beep when the package has none.
+void show_menu_help() {
+  const char* previous = help_file_name();
+  char kept[16];
+  std::snprintf(kept, sizeof kept, "%s", previous);
+  set_help_file_name(kMenuHelpFile);
+  if (show_help(0) == 0) {
+    show_help(kMenuHelpPage);
+    show_help(-1);
+  } else {
+    short_beep();
+  }
+  set_help_file_name(kept);
 }
 
 }  // namespace
@@ -66,7 +90,10 @@ int choose_menu_entry(int* selected, const char* notice) {
       else if (code == keys::down) next = (*selected + 1) % kMenuEntries;
       else if (code == keys::home || code == keys::page_up) next = 0;
       else if (code == keys::end || code == keys::page_down) next = kMenuEntries - 1;
-      else continue;
+      else if (code == keys::f1) {
+        show_menu_help();
+        continue;
+      } else continue;
     } else if (code == keys::enter) {
       return *selected;
     } else if (code == keys::esc || code == 'q' || code == 'Q') {

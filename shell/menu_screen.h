@@ -1,7 +1,8 @@
 // The shell's menu: the seven functions, Settings, Printed Output and Quit in a framed
 // window, the current date below it, a notice line, and the prompt on the
-// message line.  Chosen with the arrow keys and Enter, or with the entry's
-// number; Esc (and Q) choose Quit.
+// message line.  Chosen with the arrow keys and Enter, or at once with the
+// entry's number; Esc (and Q) choose Quit; F1 shows the page of the shell's
+// message file that explains the entries.
 #pragma once
 
 namespace vrn::shell {

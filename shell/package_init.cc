@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char* kPrograms[] = {"VRNMOD1", "VRNMOD2", "VRNMOD9D"};
 constexpr const char* kMessageFiles[] = {"VRNMOD1.MSG", "VRNMOD2.MSG", "VRNMOD9D.MSG",
-                                         "VRNLIB.MSG"};
+                                         "VRNLIB.MSG", "VRNSHELL.MSG"};
+constexpr int kMessageFileCount = 5;
 
 // The master ticker list record: field f spans kTickerOffsets[f] to
 // kTickerOffsets[f + 1] - 1 of the 128 bytes; entry 0 is not used.
@@ -283,8 +284,8 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
   targets[0] = host::absolute_path(options.program_directory + "/" + shell_path);
   for (int i = 0; i < 3; ++i)
     targets[i + 1] = host::absolute_path(options.program_directory + "/" + kPrograms[i]);
-  std::string message_sources[4];
-  for (int i = 0; i < 4; ++i)
+  std::string message_sources[kMessageFileCount];
+  for (int i = 0; i < kMessageFileCount; ++i)
     message_sources[i] = find_message_file(options.program_directory, kMessageFiles[i]);
 
   const std::string previous = host::absolute_path(".");
@@ -358,7 +359,7 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
     if (result != 0) break;
     // Message files are optional: without them F1 simply shows nothing.
     // The ones there are kept unless --force asks for the build's.
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kMessageFileCount; ++i) {
       const bool existed = host::dos_exists(kMessageFiles[i]);
       if (existed && !options.force) {
         note_package_file(report, true, kMessageFiles[i]);
