@@ -18,6 +18,12 @@ namespace {
 // (red is 1, blue is 4).
 constexpr int kCgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// How light each CGA colour looks (0 black to 255 white: the usual
+// weighting of red, green and blue over the adapter's 0, 0x55, 0xAA, 0xFF
+// levels, brown's half green included).
+constexpr uint8_t kCgaLuminance[16] = {0,  19,  100, 119, 51,  70,  101, 170,
+                                       85, 104, 185, 204, 136, 155, 236, 255};
+
 // The escape string for one attribute byte: reset, then what it needs.
 std::string style_string(const RenderState& s, uint8_t attribute) {
   int foreground = attribute & 0x0F;
@@ -36,15 +42,19 @@ std::string style_string(const RenderState& s, uint8_t attribute) {
     out += terminal_format("setab", kCgaToAnsi[background]);
     return out;
   }
-  // The monochrome display: reverse for a light background, underline for
-  // foreground 1 on black, bright for intensity, nothing for black on black.
+  // The monochrome display: reverse where the background is lighter than
+  // the text (the highlight bars, the field being edited, dialog text),
+  // underline for foreground 1 on black, bright for intensity, nothing for
+  // black on black.  Light text on a dark colour (white on blue screens)
+  // is plain text, so that the reversed cells stand out from it.
   if (foreground & 8) out += terminal_string("bold");
-  if (background != 0)
-    out += terminal_string("rev");
-  else if ((foreground & 7) == 1)
+  if (background != 0) {
+    if (kCgaLuminance[background] > kCgaLuminance[foreground]) out += terminal_string("rev");
+  } else if ((foreground & 7) == 1) {
     out += terminal_string("smul");
-  else if ((foreground & 7) == 0)
+  } else if ((foreground & 7) == 0) {
     out += terminal_string("invis");
+  }
   return out;
 }
 
@@ -56,6 +66,7 @@ char ascii_of(uint8_t byte) {
   if (u == 0x2502 || u == 0x2551) return '|';
   if (u >= 0x2500 && u <= 0x257F) return '+';
   if (u >= 0x2580 && u <= 0x25A0) return '#';
+  if (u == 0x25BA) return '>';
   return '?';
 }
 

@@ -85,6 +85,66 @@ TEST(ShellEndToEnd, FunctionRoundTripAndQuit) {
   EXPECT_EQ(std::system(diff.c_str()), 0) << "terminal modes differ after Quit";
 }
 
+// F1 on the menu explains every entry; the hint says what a number does,
+// and a number starts its function without Enter.
+TEST(ShellEndToEnd, MenuHelpAndHint) {
+  Package package;
+  ASSERT_FALSE(package.path.empty());
+  SessionOptions options;
+  options.directory = package.path;
+  TmuxSession s("./VRN.EXE", options);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_text("Current date:")) << s.screen_text();
+  EXPECT_NE(s.screen_row(24).find("Choose with the arrow keys and Enter; a number starts at once."),
+            std::string::npos) << s.screen_row(24);
+
+  s.send_key("F1");
+  ASSERT_TRUE(s.wait_for_text("Press any key to exit help message.")) << s.screen_text();
+  const std::string page = s.screen_text();
+  for (const char* title : {"Master Ticker List", "Include New Data Files", "Account List",
+                            "Commission Schedules", "Ticker Data", "Market Data",
+                            "Ticker Chart Indicators", "Market Chart Indicators", "Settings",
+                            "Printed Output", "Quit"})
+    EXPECT_NE(page.find(title), std::string::npos) << title << "\n" << page;
+  EXPECT_NE(page.find("The Data Maintenance Menu"), std::string::npos) << page;
+  s.send_key("Space");
+  ASSERT_TRUE(s.wait_for_text_gone("Press any key to exit help message.")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("Current date:"));
+  EXPECT_TRUE(selected(s, 1));
+
+  // 8 opens Settings at once: no Enter is sent.
+  s.send_key("8");
+  ASSERT_TRUE(s.wait_for_text("Market data path")) << s.screen_text();
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("Current date:")) << s.screen_text();
+}
+
+// A terminal without colours: the selected entry is the one reversed
+// entry and carries the pointer; the other entries are plain.
+TEST(ShellEndToEnd, MonochromeTerminalMarksTheSelectedEntry) {
+  Package package;
+  ASSERT_FALSE(package.path.empty());
+  SessionOptions options;
+  options.directory = package.path;
+  options.term = "vt100";
+  TmuxSession s("./VRN.EXE", options);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_text("Current date:")) << s.screen_text();
+  const auto marked = [&s](int entry) {
+    const CellStyle title = s.cell(3 + entry, 25);
+    return s.cell(3 + entry, 22).text == "\u25BA" && title.reverse;
+  };
+  ASSERT_TRUE(s.wait_for([&](const std::string&) { return marked(1); })) << s.screen_text();
+  for (int entry = 2; entry <= 9; ++entry) {
+    EXPECT_FALSE(s.cell(3 + entry, 25).reverse) << entry;
+    EXPECT_EQ(s.cell(3 + entry, 22).text, " ") << entry;
+  }
+  s.send_key("Down");
+  ASSERT_TRUE(s.wait_for([&](const std::string&) { return marked(2) && !marked(1); }))
+      << s.screen_text();
+  EXPECT_FALSE(s.cell(4, 25).reverse);
+}
+
 TEST(ShellEndToEnd, ModuleWithoutRequestPrintsStartMessage) {
   Package package;
   ASSERT_FALSE(package.path.empty());
