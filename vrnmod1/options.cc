@@ -239,7 +239,7 @@ void display_text(int index, const char* work, char* out, size_t size) {
   if ((index == kDividendDateIndex || index == kFirstDateIndex) && !is_empty(work)) {
     std::snprintf(out, size, "%s", vrn::format_date(vrn::day_number_from_digits(work)));
   } else {
-    std::snprintf(out, size, "%s", work);
+    std::snprintf(out, size, "%.*s", static_cast<int>(size - 1), work);  // cut to the field
   }
 }
 
