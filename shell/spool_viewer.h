@@ -11,8 +11,10 @@ inline constexpr char kSpoolTextName[] = "VRNPRINT.TXT";
 inline constexpr char kSpoolPdfName[] = "VRNPRINT.PDF";
 inline constexpr char kSpoolViewerTitle[] = " Printed Output ";
 inline constexpr char kSpoolEmptyText[] = "Nothing has been printed since the output was cleared.";
+// Up, Down, PgUp, PgDn and Ctrl-Home, Ctrl-End move through the lines;
+// Left, Right, Home and End move sideways over lines wider than the screen.
 inline constexpr char kSpoolKeys[] =
-    "PgUp PgDn Up Down Home End  P print  T save text  F save PDF  C clear  Esc back";
+    "Arrows PgUp PgDn Home End Ctrl-Home/End  P print  T text  F PDF  C clear  Esc";
 
 // Runs the viewer until Esc.
 void run_spool_viewer();
