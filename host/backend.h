@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/clock.h"
+#include "host/virtual_pc.h"
 
 namespace host {
 
@@ -18,7 +19,7 @@ struct Backend {
   // Shows the changed cells; called before any key wait or poll.
   void (*flush)();
   // Fetches a key word from the device. wait: block until there is one.
-  std::optional<uint16_t> (*fetch_key)(bool wait);
+  std::optional<KeyStroke> (*fetch_key)(bool wait);
   DateTime (*now)();
   void (*sound)(uint16_t frequency, bool on);
   // Printer port 0: one byte; returns the status byte.

@@ -199,26 +199,29 @@ uint16_t bios_read_key() {
   VirtualPc& p = pc();
   if (p.keyboard.empty()) {
     backend().flush();
-    std::optional<uint16_t> k = backend().fetch_key(true);
+    std::optional<KeyStroke> k = backend().fetch_key(true);
     if (k) p.keyboard.push_back(*k);
   }
   if (p.keyboard.empty()) return 0x011B;  // Esc when the device gave nothing
-  uint16_t k = p.keyboard.front();
+  uint16_t k = p.keyboard.front().word;
   p.keyboard.pop_front();
   return k;
 }
 
-bool bios_key_waiting(uint16_t* key) {
+bool bios_key_waiting(uint16_t* key, bool* kept) {
   VirtualPc& p = pc();
   if (p.keyboard.empty()) {
     backend().flush();
-    std::optional<uint16_t> k = backend().fetch_key(false);
+    std::optional<KeyStroke> k = backend().fetch_key(false);
     if (k) p.keyboard.push_back(*k);
   }
   if (p.keyboard.empty()) return false;
-  if (key) *key = p.keyboard.front();
+  if (key) *key = p.keyboard.front().word;
+  if (kept) *kept = p.keyboard.front().kept;
   return true;
 }
+
+bool bios_key_waiting(uint16_t* key) { return bios_key_waiting(key, nullptr); }
 
 uint8_t bios_print_char(uint16_t port, uint8_t character) {
   if (port != 0) return kPrinterIoError | 0x01;

@@ -34,6 +34,9 @@ uint16_t bios_equipment_word();
 uint16_t bios_read_key();
 // 01h: true when a key is waiting; *key gets it without removing it.
 bool bios_key_waiting(uint16_t* key);
+// As 01h; *kept tells whether the waiting key is one the type-ahead flush
+// must leave (pasted text, keys of a program hand-over).
+bool bios_key_waiting(uint16_t* key, bool* kept);
 
 // --- printer, interrupt 17h ---
 // Status bits: 0x80 not busy, 0x40 acknowledge, 0x20 out of paper,

@@ -19,7 +19,7 @@ namespace host {
 namespace {
 
 struct HeadlessState {
-  std::deque<uint16_t> script;
+  std::deque<KeyStroke> script;
   int exhausted = 0;
   uint64_t hundredths_of_day = 12ull * 3600 * 100;  // time of day
   int32_t day_offset = 0;                          // days after the base date
@@ -90,14 +90,14 @@ constexpr uint16_t kPauseMark = 0xFFFF;
 
 std::function<void()> key_wait_hook;
 
-std::optional<uint16_t> headless_fetch(bool wait) {
+std::optional<KeyStroke> headless_fetch(bool wait) {
   if (wait && key_wait_hook) key_wait_hook();
-  while (!g.script.empty() && g.script.front() == kPauseMark) {
+  while (!g.script.empty() && g.script.front().word == kPauseMark) {
     if (!wait) return std::nullopt;
     g.script.pop_front();
   }
   if (!g.script.empty()) {
-    uint16_t k = g.script.front();
+    KeyStroke k = g.script.front();
     g.script.pop_front();
     return k;
   }
@@ -106,7 +106,7 @@ std::optional<uint16_t> headless_fetch(bool wait) {
     std::fprintf(stderr, "headless: key script exhausted %d times; a loop ignores Esc\n", g.exhausted);
     std::abort();
   }
-  return static_cast<uint16_t>(0x011B);  // Esc
+  return KeyStroke{0x011B, false};  // Esc
 }
 
 void headless_sound(uint16_t frequency, bool on) {
@@ -163,17 +163,20 @@ void start_headless() {
   clear_faults();
 }
 
-void push_key_word(uint16_t word) { g.script.push_back(word); }
-void push_char(uint8_t character) { g.script.push_back(character); }
+void push_key_word(uint16_t word) { g.script.push_back(KeyStroke{word, false}); }
+void push_char(uint8_t character) { push_key_word(character); }
 void push_text(std::string_view text) {
   for (char c : text) push_char(static_cast<uint8_t>(c));
 }
-void push_extended(uint8_t scan) { g.script.push_back(static_cast<uint16_t>(scan << 8)); }
+void push_kept_text(std::string_view text) {
+  for (char c : text) g.script.push_back(KeyStroke{static_cast<uint8_t>(c), true});
+}
+void push_extended(uint8_t scan) { push_key_word(static_cast<uint16_t>(scan << 8)); }
 void set_key_wait_hook(std::function<void()> hook) { key_wait_hook = std::move(hook); }
-void push_pause() { g.script.push_back(kPauseMark); }
+void push_pause() { push_key_word(kPauseMark); }
 size_t keys_left() {
   size_t n = pc().keyboard.size();
-  for (uint16_t k : g.script) n += k != kPauseMark;
+  for (const KeyStroke& k : g.script) n += k.word != kPauseMark;
   return n;
 }
 int exhausted_reads() { return g.exhausted; }

@@ -24,6 +24,9 @@ void push_key_word(uint16_t word);
 // An ordinary character key (scan code 0).
 void push_char(uint8_t character);
 void push_text(std::string_view text);
+// Character keys the type-ahead flush leaves in the buffer, as pasted text
+// (or keys typed during a program hand-over) arrive.
+void push_kept_text(std::string_view text);
 // An extended key: character 0, scan code as given (59 = F1, 72 = Up ...).
 void push_extended(uint8_t scan);
 // The keys pushed after a pause are typed only once the program waits for

@@ -343,43 +343,99 @@ size_t utf8_length(uint8_t lead) {
   return 0;  // a continuation byte or an invalid lead
 }
 
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+void emit(std::vector<DecodedKey>* keys, uint16_t word, bool pasted) {
+  if (word) keys->push_back(DecodedKey{word, pasted});
+}
+
+// Takes one UTF-8 character off the front of the pending bytes (lead byte
+// 0x80 or above).  False when the rest of the character is still coming.
+bool take_utf8(KeyDecoder* d, bool final, bool pasted, std::vector<DecodedKey>* keys) {
+  std::string& p = d->pending;
+  uint8_t b0 = static_cast<uint8_t>(p[0]);
+  size_t n = utf8_length(b0);
+  if (n == 0) {
+    p.erase(0, 1);
+    return true;
+  }
+  size_t have = 1;
+  while (have < n && have < p.size() && (static_cast<uint8_t>(p[have]) & 0xC0) == 0x80) ++have;
+  if (have < n && have == p.size() && !final) return false;  // rest still coming
+  if (have < n) {
+    p.erase(0, have);  // broken character
+    return true;
+  }
+  char32_t c = b0 & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<uint8_t>(p[k]) & 0x3F);
+  int cp = unicode_to_cp437(c);
+  if (cp >= 0x80) emit(keys, static_cast<uint16_t>(cp), pasted);
+  else if (cp >= 0x20) emit(keys, single_byte_word(static_cast<uint8_t>(cp), d->erase_byte), pasted);
+  p.erase(0, n);
+  return true;
+}
+
+// Takes one byte or character of pasted text, or the end marker, off the
+// front of the pending bytes.  False when more bytes must come first.
+bool take_pasted(KeyDecoder* d, bool final, std::vector<DecodedKey>* keys) {
+  std::string& p = d->pending;
+  uint8_t b0 = static_cast<uint8_t>(p[0]);
+  if (b0 >= 0x80) {
+    d->paste_after_cr = false;
+    return take_utf8(d, final, true, keys);
+  }
+  if (b0 == kEsc) {
+    if (p.compare(0, kPasteEnd.size(), kPasteEnd) == 0) {
+      p.erase(0, kPasteEnd.size());
+      d->in_paste = false;
+      d->paste_after_cr = false;
+      return true;
+    }
+    if (p.size() < kPasteEnd.size() && kPasteEnd.substr(0, p.size()) == p && !final) return false;
+    p.erase(0, 1);  // an Esc in pasted text: dropped, what follows is text
+    return true;
+  }
+  p.erase(0, 1);
+  bool after_cr = d->paste_after_cr;
+  d->paste_after_cr = b0 == 0x0D;
+  if (b0 == 0x0D || (b0 == 0x0A && !after_cr)) {
+    emit(keys, key_words::enter, true);
+  } else if (b0 == 0x09) {
+    emit(keys, key_words::tab, true);
+  } else if (b0 >= 0x20 && b0 <= 0x7E) {
+    emit(keys, single_byte_word(b0, d->erase_byte), true);
+  }
+  return true;
+}
+
 // Takes finished keys off the front of the pending bytes.  final: no more
 // bytes will follow this fragment (the Esc timeout passed).
-void take_keys(KeyDecoder* d, bool final, std::vector<uint16_t>* keys) {
+void take_keys(KeyDecoder* d, bool final, std::vector<DecodedKey>* keys) {
   std::string& p = d->pending;
   // Each pass removes at least one byte or stops.
   while (!p.empty()) {
+    if (d->in_paste) {
+      if (!take_pasted(d, final, keys)) return;
+      continue;
+    }
     uint8_t b0 = static_cast<uint8_t>(p[0]);
     if (b0 != kEsc && b0 < 0x80) {
-      uint16_t w = single_byte_word(b0, d->erase_byte);
-      if (w) keys->push_back(w);
+      emit(keys, single_byte_word(b0, d->erase_byte), false);
       p.erase(0, 1);
       continue;
     }
     if (b0 >= 0x80) {
-      size_t n = utf8_length(b0);
-      if (n == 0) {
-        p.erase(0, 1);
-        continue;
-      }
-      size_t have = 1;
-      while (have < n && have < p.size() && (static_cast<uint8_t>(p[have]) & 0xC0) == 0x80) ++have;
-      if (have < n && have == p.size() && !final) return;  // rest still coming
-      if (have < n) {
-        p.erase(0, have);  // broken character
-        continue;
-      }
-      char32_t c = b0 & (0x7F >> n);
-      for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<uint8_t>(p[k]) & 0x3F);
-      int cp = unicode_to_cp437(c);
-      if (cp >= 0x80) keys->push_back(static_cast<uint16_t>(cp));
-      else if (cp >= 0x20) keys->push_back(single_byte_word(static_cast<uint8_t>(cp), d->erase_byte));
-      p.erase(0, n);
+      if (!take_utf8(d, final, false, keys)) return;
       continue;
     }
     Match m = match_escape(*d, p);
     if (m.kind == Match::kComplete) {
-      if (m.word) keys->push_back(m.word);
+      if (p.compare(0, m.length, kPasteStart) == 0) {
+        d->in_paste = true;
+        d->paste_after_cr = false;
+      }
+      emit(keys, m.word, false);
       p.erase(0, m.length);
       continue;
     }
@@ -390,12 +446,16 @@ void take_keys(KeyDecoder* d, bool final, std::vector<uint16_t>* keys) {
     if (!final) return;
     // The timeout passed on an unfinished sequence.
     if (p.size() == 1 || static_cast<uint8_t>(p[1]) == kEsc) {
-      keys->push_back(key_words::esc);
+      emit(keys, key_words::esc, false);
       p.erase(0, 1);
       continue;
     }
     p.clear();
   }
+}
+
+void words_of(const std::vector<DecodedKey>& decoded, std::vector<uint16_t>* keys) {
+  for (const DecodedKey& k : decoded) keys->push_back(k.word);
 }
 
 }  // namespace
@@ -415,13 +475,17 @@ void add_key_sequence(KeyDecoder* decoder, std::string_view bytes, uint16_t word
   decoder->added.push_back(AddedSequence{std::string(bytes), word});
 }
 
-void expire_key_bytes(KeyDecoder* decoder, uint64_t now_ms, std::vector<uint16_t>* keys) {
-  if (decoder->pending.empty()) return;
-  if (now_ms < decoder->last_byte_ms + kEscapeTimeoutMs) return;
-  take_keys(decoder, true, keys);
+void expire_key_bytes(KeyDecoder* decoder, uint64_t now_ms, std::vector<DecodedKey>* keys) {
+  if (!decoder->pending.empty() && now_ms >= decoder->last_byte_ms + kEscapeTimeoutMs) {
+    take_keys(decoder, true, keys);
+  }
+  if (decoder->in_paste && decoder->pending.empty() && now_ms >= decoder->last_byte_ms + kPasteTimeoutMs) {
+    decoder->in_paste = false;
+    decoder->paste_after_cr = false;
+  }
 }
 
-void feed_key_byte(KeyDecoder* decoder, uint8_t byte, uint64_t now_ms, std::vector<uint16_t>* keys) {
+void feed_key_byte(KeyDecoder* decoder, uint8_t byte, uint64_t now_ms, std::vector<DecodedKey>* keys) {
   // A fragment left over from long ago is finished before the new byte starts anything.
   expire_key_bytes(decoder, now_ms, keys);
   decoder->pending.push_back(static_cast<char>(byte));
@@ -430,13 +494,38 @@ void feed_key_byte(KeyDecoder* decoder, uint8_t byte, uint64_t now_ms, std::vect
 }
 
 void feed_key_bytes(KeyDecoder* decoder, std::string_view bytes, uint64_t now_ms,
-                    std::vector<uint16_t>* keys) {
+                    std::vector<DecodedKey>* keys) {
   for (char c : bytes) feed_key_byte(decoder, static_cast<uint8_t>(c), now_ms, keys);
 }
 
+void expire_key_bytes(KeyDecoder* decoder, uint64_t now_ms, std::vector<uint16_t>* keys) {
+  std::vector<DecodedKey> decoded;
+  expire_key_bytes(decoder, now_ms, &decoded);
+  words_of(decoded, keys);
+}
+
+void feed_key_byte(KeyDecoder* decoder, uint8_t byte, uint64_t now_ms, std::vector<uint16_t>* keys) {
+  std::vector<DecodedKey> decoded;
+  feed_key_byte(decoder, byte, now_ms, &decoded);
+  words_of(decoded, keys);
+}
+
+void feed_key_bytes(KeyDecoder* decoder, std::string_view bytes, uint64_t now_ms,
+                    std::vector<uint16_t>* keys) {
+  std::vector<DecodedKey> decoded;
+  feed_key_bytes(decoder, bytes, now_ms, &decoded);
+  words_of(decoded, keys);
+}
+
 int64_t key_decoder_wait_ms(const KeyDecoder& decoder, uint64_t now_ms) {
-  if (decoder.pending.empty()) return -1;
-  uint64_t due = decoder.last_byte_ms + kEscapeTimeoutMs;
+  uint64_t due;
+  if (!decoder.pending.empty()) {
+    due = decoder.last_byte_ms + kEscapeTimeoutMs;
+  } else if (decoder.in_paste) {
+    due = decoder.last_byte_ms + kPasteTimeoutMs;
+  } else {
+    return -1;
+  }
   return due > now_ms ? static_cast<int64_t>(due - now_ms) : 0;
 }
 

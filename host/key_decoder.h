@@ -31,6 +31,16 @@
 //     Alt-1 -> F1, Alt-i -> Ins.
 // Anything else (unknown sequences, other Alt keys, mouse or focus reports)
 // is dropped whole, never delivered as stray characters.
+//
+// Pasted text.  A terminal in bracketed paste mode sends pasted text between
+// ESC [200~ and ESC [201~.  The bytes in between are text, never keys: they
+// become character keys flagged as pasted, whatever escape or control bytes
+// they hold.  A line end (CR, LF or CR LF) becomes one Enter, so a pasted
+// row of values moves from field to field as typed ones do; Tab stays Tab
+// (cells copied from a table are Tab-separated); every other control byte,
+// Esc included, is dropped, so a paste can never leave a form or give a
+// command.  A paste whose end marker never comes ends when no byte arrived
+// for kPasteTimeoutMs; the keys after it are typed ones again.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +53,8 @@ namespace host {
 inline constexpr uint64_t kEscapeTimeoutMs = 40;
 // An unfinished sequence longer than this is dropped.
 inline constexpr size_t kMaxSequenceBytes = 32;
+// A paste without its end marker ends after this long without a byte.
+inline constexpr uint64_t kPasteTimeoutMs = 1000;
 
 struct AddedSequence {
   std::string bytes;
@@ -52,8 +64,17 @@ struct AddedSequence {
 struct KeyDecoder {
   uint8_t erase_byte = 0x7F;
   std::string pending;          // bytes of a key not finished yet
-  uint64_t last_byte_ms = 0;    // arrival of the newest pending byte
+  uint64_t last_byte_ms = 0;    // arrival of the newest byte
   std::vector<AddedSequence> added;  // the running terminal's own key strings
+  bool in_paste = false;        // between the start and end markers of a paste
+  bool paste_after_cr = false;  // the last pasted byte was CR: an LF after it is the same line end
+};
+
+// One decoded key and whether it came from pasted text.
+struct DecodedKey {
+  uint16_t word = 0;
+  bool pasted = false;
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
 // A decoder for a terminal whose erase key sends erase_byte (0x7F or 0x08).
@@ -68,13 +89,20 @@ void add_key_sequence(KeyDecoder* decoder, std::string_view bytes, uint16_t word
 void feed_key_byte(KeyDecoder* decoder, uint8_t byte, uint64_t now_ms, std::vector<uint16_t>* keys);
 void feed_key_bytes(KeyDecoder* decoder, std::string_view bytes, uint64_t now_ms,
                     std::vector<uint16_t>* keys);
+// The same with the pasted flag of every key.
+void feed_key_byte(KeyDecoder* decoder, uint8_t byte, uint64_t now_ms, std::vector<DecodedKey>* keys);
+void feed_key_bytes(KeyDecoder* decoder, std::string_view bytes, uint64_t now_ms,
+                    std::vector<DecodedKey>* keys);
 
 // Finishes an unfinished sequence when no byte followed it for the Esc
-// timeout (a lone ESC becomes Esc 0x011B; other fragments are dropped).
+// timeout (a lone ESC becomes Esc 0x011B; other fragments are dropped; in
+// a paste the ESC is dropped and the bytes after it are text), and ends a
+// paste that had no byte for the paste timeout.
 void expire_key_bytes(KeyDecoder* decoder, uint64_t now_ms, std::vector<uint16_t>* keys);
+void expire_key_bytes(KeyDecoder* decoder, uint64_t now_ms, std::vector<DecodedKey>* keys);
 
 // Milliseconds from now_ms until expire_key_bytes has something to do;
-// -1 when no sequence is pending.
+// -1 when no sequence is pending and no paste is open.
 int64_t key_decoder_wait_ms(const KeyDecoder& decoder, uint64_t now_ms);
 
 // PC key words used by the decoder and its callers.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,103 @@ TEST(KeyDecoder, RunawaySequenceIsBounded) {
   feed_key_byte(&d, 'a', 200, &keys);
   EXPECT_FALSE(keys.empty());
   EXPECT_EQ(keys.back(), 0x1E61);
+}
+
+// Pasted text.  A step is a read of bytes at a time, or (bytes null) a
+// wait without bytes after which the caller expires the decoder.
+struct Step {
+  const char* bytes;
+  uint64_t ms;
+};
+
+struct PasteCase {
+  const char* what;
+  std::vector<Step> steps;
+  // Pasted keys as their characters (Enter "\n", Tab "\t", others {p:word});
+  // typed keys as {word}.
+  std::string keys;
+};
+
+std::string shown(const std::vector<DecodedKey>& keys) {
+  std::string out;
+  char hex[16];
+  for (const DecodedKey& k : keys) {
+    uint8_t c = static_cast<uint8_t>(k.word & 0xFF);
+    if (k.pasted && k.word == 0x1C0D) {
+      out += '\n';
+    } else if (k.pasted && k.word == 0x0F09) {
+      out += '\t';
+    } else if (k.pasted && c >= 0x20 && c <= 0x7E) {
+      out += static_cast<char>(c);
+    } else {
+      std::snprintf(hex, sizeof hex, k.pasted ? "{p:%04X}" : "{%04X}", k.word);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+const PasteCase kPastes[] = {
+    {"one read", {{"\x1b[200~Acme Corp.\x1b[201~", 0}}, "Acme Corp."},
+    {"typed keys around a paste stay typed", {{"x\x1b[200~ab\x1b[201~y\r", 0}}, "{2D78}ab{1579}{1C0D}"},
+    {"markers split across reads",
+     {{"\x1b[20", 0}, {"0~a", 10}, {"b\x1b[2", 20}, {"01", 25}, {"~c", 30}}, "ab{2E63}"},
+    {"a character split across reads", {{"\x1b[200~\xc3", 0}, {"\xa9\x1b[201~", 10}}, "{p:0082}"},
+    {"line ends are Enter, CR LF one of them", {{"\x1b[200~1\r2\n3\r\n4\r\r\n\n\x1b[201~", 0}}, "1\n2\n3\n4\n\n\n"},
+    {"a CR LF split across reads", {{"\x1b[200~1\r", 0}, {"\n2\x1b[201~", 10}}, "1\n2"},
+    {"Tab stays Tab", {{"\x1b[200~12.5\t13\x1b[201~", 0}}, "12.5\t13"},
+    {"control bytes are dropped", {{"\x1b[200~a\x03\x7f\x08\x04\x1f" "b\x1b[201~", 0}}, "ab"},
+    {"an Esc in pasted text is dropped, what follows is text",
+     {{"\x1b[200~a\x1b[Ab\x1b\x1b[201~", 0}}, "a[Ab"},
+    {"an Esc at the end of a read, the Esc timeout passing",
+     {{"\x1b[200~a\x1b", 0}, {nullptr, 100}, {"b\x1b[201~", 150}}, "ab"},
+    {"an end marker cut short is text", {{"\x1b[200~a\x1b[201x\x1b[201~", 0}}, "a[201x"},
+    {"a slow paste stays a paste while bytes keep coming",
+     {{"\x1b[200~a", 0}, {nullptr, 900}, {"b", 900}, {nullptr, 1800}, {"c\x1b[201~", 1800}}, "abc"},
+    {"an unterminated paste ends at the paste timeout",
+     {{"\x1b[200~ab", 0}, {nullptr, 999}, {nullptr, 1000}, {"\x1b", 1100}, {nullptr, 1200}, {"c", 1300}},
+     "ab{011B}{2E63}"},
+    {"an end marker outside a paste vanishes", {{"\x1b[201~a", 0}}, "{1E61}"},
+    {"UTF-8 in a paste", {{"\x1b[200~\xc2\xa3" "5\x1b[201~", 0}}, "{p:009C}5"},
+};
+
+TEST(KeyDecoder, PastedText) {
+  for (const PasteCase& c : kPastes) {
+    KeyDecoder d = make_key_decoder(0x7F);
+    std::vector<DecodedKey> keys;
+    for (const Step& s : c.steps) {
+      if (s.bytes) {
+        feed_key_bytes(&d, s.bytes, s.ms, &keys);
+      } else {
+        expire_key_bytes(&d, s.ms, &keys);
+      }
+    }
+    EXPECT_EQ(shown(keys), c.keys) << c.what;
+  }
+}
+
+TEST(KeyDecoder, PastedKeysAreTheTypedWords) {
+  // The field editor sees a pasted character exactly as a typed one.
+  KeyDecoder d = make_key_decoder(0x7F);
+  std::vector<DecodedKey> keys;
+  std::string text(200, 'x');
+  text += "a1.";
+  feed_key_bytes(&d, "\x1b[200~" + text + "\x1b[201~", 0, &keys);
+  ASSERT_EQ(keys.size(), text.size());
+  EXPECT_EQ(keys[199], (DecodedKey{0x2D78, true}));
+  EXPECT_EQ(keys[200], (DecodedKey{0x1E61, true}));
+  EXPECT_EQ(keys[201], (DecodedKey{0x0231, true}));
+  EXPECT_EQ(keys[202], (DecodedKey{0x342E, true}));
+}
+
+TEST(KeyDecoder, AnOpenPasteIsWaitedFor) {
+  KeyDecoder d = make_key_decoder(0x7F);
+  std::vector<DecodedKey> keys;
+  feed_key_bytes(&d, "\x1b[200~a", 100, &keys);
+  EXPECT_EQ(key_decoder_wait_ms(d, 100), static_cast<int64_t>(kPasteTimeoutMs));
+  EXPECT_EQ(key_decoder_wait_ms(d, 600), static_cast<int64_t>(kPasteTimeoutMs) - 500);
+  feed_key_bytes(&d, "\x1b[201~", 700, &keys);
+  EXPECT_EQ(key_decoder_wait_ms(d, 700), -1);
 }
 
 TEST(Cp437, RoundTripOfTheUpperHalf) {

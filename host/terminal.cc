@@ -15,7 +15,18 @@
 //
 // Keys.  Raw bytes from standard input go through the key decoder; the
 // Esc timeout is honoured with poll().  While the terminal is smaller than
-// 80x25 a plain message is shown and keys are held back.
+// 80x25 a plain message is shown and keys are held back.  The terminal is
+// put in bracketed paste mode while it is taken, so pasted text comes as
+// keys the type-ahead flush leaves alone; the queue of decoded keys is
+// unbounded (a pasted row is longer than a PC's 15-key buffer) up to a
+// generous limit.
+//
+// Keys across exec.  Keys decoded but not yet taken when the program hands
+// the terminal over travel to the next program in VRN_KEYS_HANDOVER; bytes
+// not read yet stay in the terminal, which keeps them across exec (nothing
+// here flushes terminal input).  A program started by hand-over keeps the
+// keys that come before it first waits for one (typed while it started)
+// through the type-ahead flush.
 #include "host/terminal.h"
 
 #include <curses.h>
@@ -51,6 +62,11 @@ namespace host {
 namespace {
 
 constexpr const char* kHandoverVariable = "VRN_SCREEN_HANDOVER";
+constexpr const char* kKeysHandoverVariable = "VRN_KEYS_HANDOVER";
+constexpr const char* kPasteModeOn = "\x1b[?2004h";
+constexpr const char* kPasteModeOff = "\x1b[?2004l";
+// Decoded keys waiting for the program; beyond this a paste is cut off.
+constexpr size_t kMaxQueuedKeys = 1u << 16;
 constexpr const char* kSpoolName = "VRNPRINT.SPL";
 constexpr const char* kTooSmallMessage = "Please enlarge the terminal to 80x25";
 
@@ -72,8 +88,10 @@ struct TerminalState {
   bool have_user_modes = false;
   RenderState render;
   KeyDecoder decoder;
-  std::deque<uint16_t> keys;
-  std::vector<uint16_t> decoded;
+  std::deque<KeyStroke> keys;
+  std::vector<DecodedKey> decoded;
+  // Started by hand-over and not yet waited for a key: keys are kept.
+  bool starting = false;
   std::string kept_stderr;
   FILE* spool = nullptr;
   int wake_pipe[2] = {-1, -1};
@@ -103,6 +121,13 @@ void write_all(int fd, const char* bytes, size_t length) {
     bytes += n;
     length -= static_cast<size_t>(n);
   }
+}
+
+void append_bytes(ControlString* out, std::string_view s) {
+  size_t n = s.size();
+  if (out->length + n >= sizeof out->bytes) return;
+  std::memcpy(out->bytes + out->length, s.data(), n);
+  out->length += n;
 }
 
 void append_capability(ControlString* out, const char* name) {
@@ -211,6 +236,7 @@ bool take_terminal() {
   if (g.suspended) {
     // Taken before and handed back (a failed exec): raw modes again, full redraw.
     reset_prog_mode();
+    write_all(1, kPasteModeOn, std::strlen(kPasteModeOn));
     g.suspended = false;
     g.taken = true;
     unsetenv(kHandoverVariable);
@@ -243,6 +269,8 @@ bool take_terminal() {
   // Curses has its set-up strings (alternate screen, modes) buffered: out
   // with them before the renderer writes cells of its own.
   wrefresh(stdscr);
+  std::fflush(stdout);
+  write_all(1, kPasteModeOn, std::strlen(kPasteModeOn));
   init_render(&g.render, 1, g.unicode);
   if (g.wake_pipe[0] < 0 && ::pipe(g.wake_pipe) == 0) {
     for (int fd : g.wake_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -288,6 +316,39 @@ void terminal_suspend() {
   g.suspended = true;
   // The next program of the package finds the alternate screen in use.
   setenv(kHandoverVariable, "1", 1);
+  // and the keys typed for it that this one has read already.
+  std::string words;
+  char hex[8];
+  auto hand_on = [&](const std::deque<KeyStroke>& keys) {
+    for (const KeyStroke& k : keys) {
+      if (words.size() > 4000) return;
+      std::snprintf(hex, sizeof hex, "%s%04x", words.empty() ? "" : " ", k.word);
+      words += hex;
+    }
+  };
+  hand_on(pc().keyboard);  // looked at, not taken
+  hand_on(g.keys);
+  if (words.empty()) {
+    unsetenv(kKeysHandoverVariable);
+  } else {
+    setenv(kKeysHandoverVariable, words.c_str(), 1);
+  }
+}
+
+// The keys the previous program read and did not use: they come first.
+void take_handed_over_keys() {
+  const char* words = std::getenv(kKeysHandoverVariable);
+  if (words) {
+    const char* p = words;
+    while (*p) {
+      char* end = nullptr;
+      unsigned long w = std::strtoul(p, &end, 16);
+      if (end == p) break;
+      if (w > 0 && w <= 0xFFFF) g.keys.push_back(KeyStroke{static_cast<uint16_t>(w), true});
+      p = end;
+    }
+  }
+  unsetenv(kKeysHandoverVariable);
 }
 
 void terminal_resume() {
@@ -319,6 +380,14 @@ void restore_at_exit() {
 
 // --- keys ---
 
+void queue_decoded() {
+  for (const DecodedKey& k : g.decoded) {
+    if (g.keys.size() >= kMaxQueuedKeys) break;
+    g.keys.push_back(KeyStroke{k.word, k.pasted || g.starting});
+  }
+  g.decoded.clear();
+}
+
 // Reads what standard input has and decodes it; false when the terminal is gone.
 bool read_input(bool block, int timeout_ms) {
   pollfd fds[2] = {{0, POLLIN, 0}, {g.wake_pipe[0], POLLIN, 0}};
@@ -337,15 +406,15 @@ bool read_input(bool block, int timeout_ms) {
     uint64_t now = monotonic_ms();
     g.decoded.clear();
     for (ssize_t i = 0; i < got; ++i) feed_key_byte(&g.decoder, bytes[i], now, &g.decoded);
-    g.keys.insert(g.keys.end(), g.decoded.begin(), g.decoded.end());
+    queue_decoded();
   }
   g.decoded.clear();
   expire_key_bytes(&g.decoder, monotonic_ms(), &g.decoded);
-  g.keys.insert(g.keys.end(), g.decoded.begin(), g.decoded.end());
+  queue_decoded();
   return true;
 }
 
-std::optional<uint16_t> terminal_fetch_key(bool wait) {
+std::optional<KeyStroke> terminal_fetch_key(bool wait) {
   if (!take_terminal()) return std::nullopt;
   for (;;) {
     if (g_resized) {
@@ -353,7 +422,7 @@ std::optional<uint16_t> terminal_fetch_key(bool wait) {
       terminal_flush();
     }
     if (!g.too_small && !g.keys.empty()) {
-      uint16_t k = g.keys.front();
+      KeyStroke k = g.keys.front();
       g.keys.pop_front();
       return k;
     }
@@ -364,6 +433,8 @@ std::optional<uint16_t> terminal_fetch_key(bool wait) {
       if (!g.too_small && !g.keys.empty()) continue;
       return std::nullopt;
     }
+    // The program waits for a key: it has caught up with its start.
+    g.starting = false;
     if (!read_input(true, timeout)) {
       // The terminal hung up: nobody will ever press a key again.
       exit_program(1);
@@ -545,15 +616,19 @@ bool start_terminal() {
     pc().video_mode = 7;
   }
   g_leave_screen = ControlString{};
+  append_bytes(&g_leave_screen, kPasteModeOff);
   append_capability(&g_leave_screen, "sgr0");
   append_capability(&g_leave_screen, "cnorm");
   append_capability(&g_leave_screen, "rmcup");
   g_hand_over = ControlString{};
+  append_bytes(&g_hand_over, kPasteModeOff);
   append_capability(&g_hand_over, "sgr0");
   drop_terminal_description();
   const char* handover = std::getenv(kHandoverVariable);
   g.alternate = handover && handover[0] == '1';
+  g.starting = g.alternate;
   unsetenv(kHandoverVariable);
+  take_handed_over_keys();
   set_backend(kTerminal);
   static bool installed = false;
   if (!installed) {

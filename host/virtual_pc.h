@@ -34,6 +34,15 @@ struct SoundEvent {
   uint32_t ticks = 0;
 };
 
+// A key in the keyboard buffer.  kept: the type-ahead flush leaves it there
+// (text being pasted, or keys typed while the program was being started by
+// the one before it): those keys are input the user means, not keys typed
+// ahead of a question.
+struct KeyStroke {
+  uint16_t word = 0;
+  bool kept = false;
+};
+
 struct VirtualPc {
   // Video memory: page p at byte p * 4096; cell (r, c) at ((c + r * columns) * 2):
   // character byte, then attribute byte.
@@ -51,7 +60,7 @@ struct VirtualPc {
   uint16_t crt_base_port = 0x3D4;
 
   // Keyboard buffer: BIOS key words, scan code in the high byte, character low.
-  std::deque<uint16_t> keyboard;
+  std::deque<KeyStroke> keyboard;
 
   // Speaker state.
   uint16_t speaker_frequency = 0;

@@ -303,5 +303,37 @@ TEST(TickerEndToEnd, EditingDaysAndMovingTheList) {
   EXPECT_TRUE(s.wait_for_exit());
 }
 
+// A day's row pasted from elsewhere (date, then the prices one a line)
+// lands whole: no field's entry drops the pasted keys after it.
+TEST(TickerEndToEnd, PastedRowOfPricesLandsWhole) {
+  Package package;
+  ASSERT_FALSE(package.tickers.empty());
+  const Bytes test = ticker_file("TEST", kJune1);
+  write_file(package.ticker("TEST.DTA"), test);
+
+  SessionOptions options;
+  options.directory = package.path;
+  TmuxSession s("./VRN.EXE", options);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_text("Move the current date forward")) << s.screen_text();
+  s.send_text("n");
+  start_ticker_data(s);
+  ASSERT_TRUE(type_into(s, "TEST", "Enter", 1));
+  ASSERT_TRUE(s.wait_for_text("Example Industries Inc"));
+
+  s.paste_text("070293\n10.25\n11\n9.5\n10.75\n1500\n");
+  EXPECT_TRUE(wait_for_cells(s, 7, 2, "07/02/93   10.25         11.00         9.50          10.75         1500"))
+      << s.screen_text();
+  EXPECT_TRUE(wait_for_cursor(s, kEntryRow, kFieldColumns[1]));
+  EXPECT_TRUE(wait_for_cells(s, kEntryRow, 2, "07/06/93")) << s.screen_text();
+  ASSERT_TRUE(type_into(s, "", "Escape", 0));
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("Back from Ticker Data.")) << s.screen_text();
+
+  Bytes expected = test;
+  put_record(expected, kJune1, kJuly2, {10.25, 11, 9.5, 10.75, 1500});
+  EXPECT_EQ(read_file(package.ticker("TEST.DTA")), expected);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -322,6 +322,11 @@ void TmuxSession::send_text(std::string_view text) {
   tmux({"send-keys", "-t", target_, "-l", std::string(text)});
 }
 
+void TmuxSession::paste_text(std::string_view text) {
+  tmux({"set-buffer", "-b", "e2e-paste", "--", std::string(text)});
+  tmux({"paste-buffer", "-p", "-d", "-b", "e2e-paste", "-t", target_});
+}
+
 void TmuxSession::send_line(std::string_view text) {
   send_text(text);
   send_key("Enter");

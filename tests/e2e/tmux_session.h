@@ -73,6 +73,10 @@ class TmuxSession {
   void send_text(std::string_view text);
   // Sends text literally, then Enter.
   void send_line(std::string_view text);
+  // Pastes text as the terminal does (paste-buffer -p): bracketed by the
+  // paste markers when the program asked for bracketed paste; line ends
+  // are sent as CR.
+  void paste_text(std::string_view text);
 
   // The visible rows (exactly rows of them, trailing blanks kept) as UTF-8;
   // after the command ended, its last screen.

@@ -206,7 +206,7 @@ inline void capture_screen_at_key_waits() {
   key_wait_capture() = {};
   wrapped_backend() = host::backend();
   host::Backend b = host::backend();
-  b.fetch_key = [](bool wait) -> std::optional<uint16_t> {
+  b.fetch_key = [](bool wait) -> std::optional<host::KeyStroke> {
     if (wait) {
       key_wait_capture().screens.push_back(host::screen_text());
       key_wait_capture().cells.push_back(video_snapshot());

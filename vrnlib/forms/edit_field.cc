@@ -353,6 +353,7 @@ int16_t edit_field(FieldDef* field, uint16_t* key) {
     typed_delimiter = automatic && e.type == 'D' ? code : 0;
 
     bool leave = false;
+    bool filled = false;  // left because the field is full
     bool beeped = false;
     if (extended) {
       switch (code) {
@@ -407,6 +408,7 @@ int16_t edit_field(FieldDef* field, uint16_t* key) {
       }
     } else if (automatic) {
       leave = type_character(e, code, true, key, &beeped);
+      filled = leave;
     } else if (delimiter_stepped_over != 0 && code == delimiter_stepped_over) {
       // Already in its place.
     } else {
@@ -437,7 +439,10 @@ int16_t edit_field(FieldDef* field, uint16_t* key) {
           redraw(e);
           break;
         default:  // codes above 127 and other control codes are ignored
-          if (is_printable_char(code)) leave = type_character(e, code, false, key, &beeped);
+          if (is_printable_char(code)) {
+            leave = type_character(e, code, false, key, &beeped);
+            filled = leave;
+          }
           break;
       }
     }
@@ -460,7 +465,12 @@ int16_t edit_field(FieldDef* field, uint16_t* key) {
         e.position = at;
       }
     }
-    if (leave) break;
+    if (leave) {
+      // Pasted text longer than the field: the rest of its line is dropped
+      // rather than spilled into the fields after this one.
+      if (filled) drop_pasted_line_rest();
+      break;
+    }
   }
 
   finish_edit(e);

@@ -382,5 +382,30 @@ TEST_F(EditField, HelpKeepsPositionAndText) {
   EXPECT_EQ(r.value, "AxyC");
 }
 
+// Keys typed ahead go at the field's entry; pasted text (kept keys) does
+// not, and what a full field cannot take of a pasted line is dropped up to
+// its line end instead of spilling into the next field.
+TEST_F(EditField, PastedTextSurvivesTheEntryFlush) {
+  host::push_text("xy");
+  host::push_kept_text("ab\r");
+  FieldRun r = run_field({.length = 10}, "");
+  EXPECT_EQ(r.value, "ab");
+  EXPECT_EQ(r.key, 13);
+  EXPECT_EQ(host::keys_left(), 0u);
+
+  form_test::start_form_test();
+  host::push_kept_text("abcdef\rgh");
+  r = run_field({.length = 4}, "");
+  EXPECT_EQ(r.value, "abc");
+  EXPECT_EQ(r.beeps, 0);
+  EXPECT_EQ(host::keys_left(), 2u) << "the next line is left for the next field";
+
+  // Typed keys beyond a full field are left as they always were.
+  form_test::start_form_test();
+  r = run_field({.length = 4}, "abcdef");
+  EXPECT_EQ(r.value, "abc");
+  EXPECT_EQ(host::keys_left(), 3u);
+}
+
 }  // namespace
 }  // namespace vrn

@@ -338,10 +338,27 @@ int16_t read_key_if_waiting(uint16_t* code) {
 
 int16_t flush_keyboard() {
   // The BIOS buffer holds 15 keys; the bound keeps a key flood from the
-  // terminal from holding the module here.
-  for (int i = 0; i < 256 && key_waiting(); ++i) {
+  // terminal from holding the module here.  The flush stops at a kept key:
+  // pasted text and keys typed while the program was starting are input
+  // the user means, not keys typed ahead of the question.
+  for (int i = 0; i < 256; ++i) {
+    bool kept = false;
+    if (!host::bios_key_waiting(nullptr, &kept) || kept) break;
     uint16_t code = 0;
     read_key(&code);
+  }
+  return 0;
+}
+
+int16_t drop_pasted_line_rest() {
+  for (int i = 0; i < 4096; ++i) {
+    uint16_t key = 0;
+    bool kept = false;
+    if (!host::bios_key_waiting(&key, &kept) || !kept) break;
+    uint16_t code = 0;
+    read_key(&code);
+    const uint8_t character = static_cast<uint8_t>(key & 0xFF);
+    if (character == '\r' || character == '\t') break;
   }
   return 0;
 }

@@ -81,6 +81,9 @@ KeyCode read_key_code();
 int16_t key_waiting();
 int16_t read_key_if_waiting(uint16_t* code);
 int16_t flush_keyboard();
+// Drops the waiting pasted keys up to and including the next line end
+// (Enter) or Tab: the part of a pasted line that a full field cannot take.
+int16_t drop_pasted_line_rest();
 int16_t wait_time_or_key(int16_t hours, int16_t minutes, int16_t seconds, int16_t hundredths);
 
 // --- sound and system ---
