@@ -28,6 +28,7 @@
 #include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/prices/price_files.h"
+#include "vrnlib/screen/notice_box.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 #include "vrnmod1/options.h"
@@ -383,6 +384,67 @@ bool clear_rebuild_leftover(const char* ticker_symbol) {
   return !host::dos_exists(temporary);
 }
 
+// --- what a run of Include New Data Files did ---
+
+// The counts of one run, for the notice at its end.  Every file found is
+// either looked at or left for a stopped run; a file looked at was read
+// (its header became a record), skipped (gone, or no ticker data file by
+// its name or header), or the one whose file error stopped the run.
+struct IncludeTally {
+  size_t found = 0;
+  size_t looked_at = 0;
+  size_t read = 0;
+  size_t stored = 0;   // records stored in the new list
+  size_t renamed = 0;  // data files renamed to their header's symbol
+  size_t skipped = 0;
+  bool stopped = false;  // the user stopped the run
+  bool failed = false;   // a file error stopped it
+  std::string error_file;  // the data file of that error, when it was one
+  bool restore_asked = false;
+};
+
+constexpr char kIncludeTitle[] = " Include New Data Files ";
+
+// The notice of a run that did not start: why, and that nothing changed.
+void say_include_did_not_run(const char* why, const char* list_state) {
+  const char* lines[] = {why, list_state};
+  vrn::show_notice_box(kIncludeTitle, lines, list_state == nullptr ? 1 : 2);
+}
+
+// The notice of a run: how it ended, the counts, and which list is in use
+// now, as the files say it after the end.
+void say_what_include_did(const IncludeTally& t, const ListPaths& p) {
+  char how[96], counts[96];
+  if (t.failed && !t.error_file.empty()) {
+    std::snprintf(how, sizeof how, "A file error stopped the run at %s (%zu of %zu files).",
+                  t.error_file.c_str(), t.looked_at, t.found);
+  } else if (t.failed) {
+    std::snprintf(how, sizeof how, "A file error stopped the run after %zu of %zu files.", t.looked_at,
+                  t.found);
+  } else if (t.stopped) {
+    std::snprintf(how, sizeof how, "You stopped the run after %zu of %zu ticker data files.",
+                  t.looked_at, t.found);
+  } else {
+    std::snprintf(how, sizeof how, "%zu ticker data %s found.", t.found, t.found == 1 ? "file" : "files");
+  }
+  std::snprintf(counts, sizeof counts, "%zu %s read, %zu stored, %zu renamed, %zu skipped.", t.read,
+                t.read == 1 ? "file" : "files", t.stored, t.renamed, t.skipped);
+  const bool kept_left = host::dos_exists(p.kept_data) || host::dos_exists(p.kept_index);
+  host::pc().error_number = 0;
+  const char* list_state = "The new Master Ticker List is in use.";
+  if (kept_left) {
+    list_state = "Your old list is kept aside as XXQORXX.DAT and XXQORXX.IDX.";
+  } else if (t.restore_asked) {
+    list_state = "Your old Master Ticker List was put back as it was.";
+  } else if (t.stored == 0) {
+    list_state = "The new Master Ticker List is empty.";
+  } else if (t.stopped || t.failed) {
+    list_state = "The Master Ticker List holds only what was stored.";
+  }
+  const char* lines[] = {how, counts, list_state};
+  vrn::show_notice_box(kIncludeTitle, lines, 3);
+}
+
 }  // namespace
 
 int16_t confirm_delete(int16_t list_kind) {
@@ -488,9 +550,19 @@ void include_new_data_files() {
   // is not a list to build on.
   char key[vrn::kKeyBufferSize] = {};
   bool opened = false;
+  const char* not_run = "Nothing was done: the ticker data path is too long.";
+  const char* list_state = nullptr;
   if (make_list_paths(&paths)) {
     const int16_t leftover = settle_leftover_list();
-    if ((leftover == kLeftoverNone || leftover == kLeftoverDeleted) && keep_old_list_aside(paths, &kept)) {
+    if (leftover == kLeftoverRestored) {
+      not_run = "Your old Master Ticker List was restored; nothing else was done.";
+      list_state = "Start Include New Data Files again to build the list anew.";
+    } else if (leftover == kLeftoverKept) {
+      not_run = "Nothing was done: the kept-aside list is still there.";
+    } else if (!keep_old_list_aside(paths, &kept)) {
+      not_run = "Nothing was done: your old list could not be moved aside.";
+      list_state = "Your old Master Ticker List is still in use.";
+    } else {
       std::memcpy(key, paths.base, std::strlen(paths.base) + 1);  // shorter than a key: checked above
       const uint32_t errors = vrn::file_errors_shown();
       opened = vrn::keyed_access(0, 0, 'O', key, map) == 0;
@@ -501,6 +573,10 @@ void include_new_data_files() {
       }
       // Without a new list the old one goes back as it was.
       if (!opened && kept.data) restore_old_list(paths, kept);
+      not_run = "Nothing was done: the new Master Ticker List could not be made.";
+      list_state = host::dos_exists(paths.kept_data) ? "Your old list is kept aside as XXQORXX.DAT."
+                                                     : "Your old Master Ticker List is as it was.";
+      host::pc().error_number = 0;
     }
   }
 
@@ -508,17 +584,25 @@ void include_new_data_files() {
     // 4. One record for each ticker data file.
     bool restore = false;
     bool failed = false;  // a file error stopped the run
+    IncludeTally tally;
     int16_t row = 2;
     const std::vector<std::string> names = find_ticker_data_files();
+    tally.found = names.size();
     for (const std::string& name : names) {
+      ++tally.looked_at;
       vrn::blank_cells(kNameRow, 1, 24);
       vrn::write_text_at(kNameRow, 1, settings.field_colours, name.c_str());
       char symbol[vrn::kSymbolWidth + 1] = {};
       int16_t result = -1;
       if (symbol_of_file_name(name, symbol)) result = record_from_header(symbol, fields);
       bool stop = result > 0;
-      if (stop) failed = true;
+      if (stop) {
+        failed = true;
+        tally.error_file = name;
+      }
+      if (result < 0) ++tally.skipped;
       if (result == 0) {
+        ++tally.read;
         if (++row > kListLastRow) {
           row = kListLastRow;
           const vrn::ColourPair c = settings.field_colours;
@@ -538,7 +622,7 @@ void include_new_data_files() {
         } else if (!same_over(header_symbol, symbol, std::strlen(symbol)) &&
             vrn::price_file_name(new_path, header_symbol, 0) == 0 &&
             vrn::price_file_name(old_path, symbol, 0) == 0) {
-          if (!host::dos_exists(new_path)) host::dos_rename(old_path, new_path);
+          if (!host::dos_exists(new_path) && host::dos_rename(old_path, new_path) == 0) ++tally.renamed;
           host::pc().error_number = 0;
         } else if (!vrn::is_file_symbol(header_symbol)) {
           // A header whose symbol cannot name a file lists the file's own.
@@ -552,11 +636,16 @@ void include_new_data_files() {
         if (vrn::keyed_access(0, 0, 'S', key, map) == 0 || vrn::file_errors_shown() != errors) {
           stop = true;
           failed = true;
+        } else {
+          ++tally.stored;
         }
       }
       if (!stop && vrn::escape_pressed()) {
         const int16_t answer = confirm_interruption(kept.whole(), kInterruptedName);
-        if (answer != kInterruptionGoOn) stop = true;
+        if (answer != kInterruptionGoOn) {
+          stop = true;
+          tally.stopped = true;
+        }
         if (answer == kInterruptionRestore) restore = true;
       }
       for (int f = 1; f <= kTickerFieldCount; ++f) std::memset(fields[f], 0, static_cast<size_t>(kTickerFieldWidths[f]) + 1);
@@ -571,6 +660,11 @@ void include_new_data_files() {
     if (failed && kept.whole()) restore = ask_restore_after_failure();
     if (restore) restore_old_list(paths, kept);
     else delete_kept_list(paths, kept);
+    tally.failed = failed;
+    tally.restore_asked = restore;
+    say_what_include_did(tally, paths);
+  } else {
+    say_include_did_not_run(not_run, list_state);
   }
 
   // 6.

@@ -9,7 +9,10 @@
 // the XXQORXX files are gone.  When the old list cannot be moved aside
 // whole or the new one cannot be opened, the old list is put back as it
 // was and the function stops.  A file error that stops the run asks
-// whether the old list is to be restored.
+// whether the old list is to be restored.  Every run ends with a notice
+// that waits for a key: how the run ended, how many data files were read,
+// stored, renamed and skipped, and which list is in use now (or why
+// nothing was done).
 #pragma once
 
 #include <cstdint>

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
 #include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_check.h"
+#include "vrnlib/screen/notice_box.h"
 #include "vrnmod1/housekeeping_test_support.h"
 #include "vrnmod1/options.h"
 
@@ -85,9 +87,13 @@ struct Housekeeping : ::testing::Test {
   // while the text of the next unused answer is on the screen, its key is
   // typed (each answer once, in order); other waits (file error boxes)
   // read Esc.  The texts seen are noted in `asked`.
+  // The notice at the end of a run is noted in `notice`: its text lines,
+  // trimmed, joined by " / ".
   void answer(std::vector<std::pair<std::string, char>> answers) {
     asked.clear();
+    notice.clear();
     host::set_key_wait_hook([this, answers, next = size_t{0}]() mutable {
+      note_notice();
       if (next < answers.size() && host::screen_text().find(answers[next].first) != std::string::npos) {
         asked.push_back(answers[next].first);
         host::push_char(static_cast<uint8_t>(answers[next].second));
@@ -95,7 +101,19 @@ struct Housekeeping : ::testing::Test {
       }
     });
   }
+  void note_notice() {
+    if (host::screen_row(vrn::kNoticeTop).find(" Include New Data Files ") == std::string::npos) return;
+    notice.clear();
+    for (int row = vrn::kNoticeTop + 2; row < vrn::kNoticeTop + 2 + vrn::kNoticeMostLines; ++row) {
+      std::string line = host::screen_row(row).substr(vrn::kNoticeLeft + 1, vrn::kNoticeRight - vrn::kNoticeLeft - 1);
+      line.erase(0, line.find_first_not_of(' '));
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (line.empty() || line == vrn::kNoticePrompt) break;
+      notice += (notice.empty() ? "" : " / ") + line;
+    }
+  }
   std::vector<std::string> asked;
+  std::string notice;
   ~Housekeeping() override { host::set_key_wait_hook(nullptr); }
 };
 
@@ -158,6 +176,92 @@ TEST_F(Housekeeping, ListIsBuiltFromTheHeadersAndRenamedFilesTakeTheirSymbol) {
   EXPECT_TRUE(pkg.exists(pkg.ticker("PRNXX.DTA")));
   EXPECT_TRUE(kept_files_gone());
   EXPECT_NE(host::screen_row(0).find(" Include New Data Files "), std::string::npos);
+}
+
+// Every run ends with a notice of what it did, until a key: how it ended,
+// the counts, and which list is in use.
+TEST_F(Housekeeping, IncludeEndsWithANoticeOfWhatItDid) {
+  constexpr const char* kStop = "Do you want to stop processing Y/N?";
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::vector<std::pair<std::string, char>> answers;
+    bool escape;  // Esc waiting before the run: seen after the first file
+    const char* notice;
+  } cases[] = {
+      {"built, one renamed",
+       [&] {
+         make_old_list({"GONE"});
+         make_data_file("IBM", "IBM");
+         make_data_file("PRNXX", "PRN");
+         make_data_file("ABC", "ABD");
+       },
+       {}, false,
+       "3 ticker data files found. / 3 files read, 3 stored, 1 renamed, 0 skipped. / "
+       "The new Master Ticker List is in use."},
+      {"a name that is no symbol",
+       [&] {
+         make_data_file("IBM", "IBM");
+         price_test::write_bytes(pkg.ticker("NOSYMBOLNAME.DTA"), Bytes(512, 0));
+       },
+       {}, false,
+       "2 ticker data files found. / 1 file read, 1 stored, 0 renamed, 1 skipped. / "
+       "The new Master Ticker List is in use."},
+      {"no data files", [&] { make_old_list({"OLD1"}); }, {}, false,
+       "0 ticker data files found. / 0 files read, 0 stored, 0 renamed, 0 skipped. / "
+       "The new Master Ticker List is empty."},
+      {"stopped, old list restored",
+       [&] {
+         make_old_list({"OLD1"});
+         make_data_file("IBM", "IBM");
+         make_data_file("XYZ", "XYZ");
+       },
+       {{kRestoreAfterFailure, 'y'}}, true,
+       "You stopped the run after 1 of 2 ticker data files. / 1 file read, 1 stored, 0 renamed, "
+       "0 skipped. / Your old Master Ticker List was put back as it was."},
+      {"stopped on first use",
+       [&] {
+         make_data_file("IBM", "IBM");
+         make_data_file("XYZ", "XYZ");
+       },
+       {{kStop, 'y'}}, true,
+       "You stopped the run after 1 of 2 ticker data files. / 1 file read, 1 stored, 0 renamed, "
+       "0 skipped. / The Master Ticker List holds only what was stored."},
+      {"leftover kept",
+       [&] {
+         make_old_list({"OLD1"});
+         std::filesystem::rename(pkg.ticker("TICLIST.DAT"), pkg.ticker("XXQORXX.DAT"));
+         std::filesystem::rename(pkg.ticker("TICLIST.IDX"), pkg.ticker("XXQORXX.IDX"));
+         make_data_file("IBM", "IBM");
+       },
+       {{kRestoreLeftover, 'n'}, {kDeleteLeftover, 'n'}}, false,
+       "Nothing was done: the kept-aside list is still there."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_ticker_files();
+    c.prepare();
+    answer(c.answers);
+    if (c.escape) host::push_char(27);
+    include_new_data_files();
+    host::set_key_wait_hook(nullptr);
+    EXPECT_EQ(asked.size(), c.answers.size());
+    EXPECT_EQ(notice, c.notice);
+    EXPECT_EQ(host::keys_left(), 0u);
+  }
+}
+
+TEST_F(Housekeeping, NoticeSaysWhenTheOldListCouldNotBeMovedAside) {
+  make_old_list({"OLD1"});
+  make_data_file("IBM", "IBM");
+  answer({});
+  host::fail_nth(host::FaultKind::rename, 2);  // the index; the file error box reads Esc
+  include_new_data_files();
+  host::clear_faults();
+  EXPECT_EQ(notice,
+            "Nothing was done: your old list could not be moved aside. / Your old Master Ticker List is "
+            "still in use.");
+  EXPECT_EQ(new_list(), (std::vector<std::string>{"OLD1"}));
 }
 
 TEST_F(Housekeeping, RenameDoesNotMakeTheSearchSkipAFile) {
@@ -335,6 +439,10 @@ TEST_F(Housekeeping, FileErrorThatStopsTheRunOffersToRestoreTheOldList) {
     host::clear_faults();
     host::set_key_wait_hook(nullptr);
     asked_count += static_cast<int>(asked.size());
+    if (!asked.empty()) {
+      EXPECT_EQ(notice.find("A file error stopped the run"), 0u) << notice;
+      EXPECT_NE(notice.find("Your old Master Ticker List was put back as it was."), std::string::npos) << notice;
+    }
     // Either the run read every file (a fault that struck nothing the run
     // needed) and built the whole list, or the old list is back.
     const std::map<std::string, Bytes> after = ticker_files();
@@ -506,6 +614,12 @@ TEST_F(Housekeeping, IncludeSettlesALeftoverListBeforeItRuns) {
     host::set_key_wait_hook(nullptr);
     EXPECT_EQ(vrn::file_errors_shown(), boxes);
     EXPECT_EQ(asked.size(), c.answers.size());
+    EXPECT_EQ(notice, c.built ? "1 ticker data file found. / 1 file read, 1 stored, 0 renamed, 0 skipped. / "
+                                "The new Master Ticker List is in use."
+                      : c.answers.size() == 1
+                          ? "Your old Master Ticker List was restored; nothing else was done. / Start "
+                            "Include New Data Files again to build the list anew."
+                          : "Nothing was done: the kept-aside list is still there.");
     if (c.built) {
       EXPECT_EQ(new_list(), (std::vector<std::string>{"IBM"}));
       EXPECT_TRUE(kept_files_gone());

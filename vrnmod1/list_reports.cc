@@ -10,6 +10,7 @@
 #include "vrnlib/frame/fatal.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/prices/price_files.h"
+#include "vrnlib/screen/notice_box.h"
 #include "vrnlib/screen/printer.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
@@ -169,13 +170,19 @@ void print_list_report(int16_t list_kind, const vrn::RecordMap& map, char* key_t
       int16_t page = 1;
       report_heading(list_kind, &line_counter, page, width);
       char key[vrn::kKeyBufferSize] = {};
+      int32_t records = 0;
+      bool stopped = false;
       int16_t found = vrn::keyed_access(0, 0, 'F', key, map);
       while (found > 0) {
         put_record(list_kind, layout, map.field_buffers);
         end_line(width);
         ++line_counter;
+        ++records;
         found = vrn::keyed_access(0, 0, 'N', key, map);
-        if (vrn::escape_pressed()) break;
+        if (vrn::escape_pressed()) {
+          stopped = found > 0;  // Esc after the last record stops nothing
+          break;
+        }
         // A new page only when another record is to go on it: a full last
         // page is not followed by a page holding only a heading.
         if (found > 0 && line_counter > kReportLastLine) {
@@ -186,6 +193,13 @@ void print_list_report(int16_t list_kind, const vrn::RecordMap& map, char* key_t
       }
       vrn::print_form_feed();
       vrn::finish_report_printing(width);
+      char outcome[64];
+      if (list_kind == kAccountListKind) {
+        vrn::report_outcome_text(outcome, sizeof outcome, page, records, "account", "accounts", stopped);
+      } else {
+        vrn::report_outcome_text(outcome, sizeof outcome, page, records, "ticker", "tickers", stopped);
+      }
+      vrn::show_report_outcome(6, 14, 11, 65, notice, outcome);
     }
   }
 

@@ -3,8 +3,11 @@
 // option information) and the Account List Report (80 columns), in key
 // order from the open list file in slot 0, with a five-line page heading on
 // every page and at most 51 records a page.  Esc stops the printing after
-// the current line.  The list file's position and the field buffers are
-// put back on the key text the caller was on.
+// the current line.  A report that was sent to the printer ends by saying,
+// in its dialog, how many pages and records went out (or that Esc stopped
+// it) and where to view them, until a key is pressed.  The list file's
+// position and the field buffers are put back on the key text the caller
+// was on.
 #pragma once
 
 #include <cstdint>

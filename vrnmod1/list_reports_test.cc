@@ -36,6 +36,20 @@ struct ListReport : ::testing::Test {
     const std::vector<uint8_t>& p = host::printed_bytes();
     return std::string(p.begin(), p.end());
   }
+  // Row 7 of the report dialog (columns 15 to 64, trimmed) at every key
+  // wait; the last is what the report says it did.
+  std::vector<std::string> dialog_rows;
+  void watch_dialog() {
+    dialog_rows.clear();
+    host::set_key_wait_hook([this] {
+      std::string row = host::screen_row(7).substr(15, 50);
+      row.erase(0, row.find_first_not_of(' '));
+      row.erase(row.find_last_not_of(' ') + 1);
+      dialog_rows.push_back(row);
+    });
+  }
+  std::string outcome() const { return dialog_rows.empty() ? "" : dialog_rows.back(); }
+  ~ListReport() override { host::set_key_wait_hook(nullptr); }
   static int count(const std::string& s, const std::string& what) {
     int n = 0;
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
@@ -46,20 +60,29 @@ struct ListReport : ::testing::Test {
 TEST_F(ListReport, PageHoldsFiftyOneRecords) {
   struct Case {
     int records, pages;
-  } cases[] = {{0, 1}, {51, 1}, {52, 2}, {102, 2}, {103, 3}};
+    const char* outcome;  // said at the end, until a key
+  } cases[] = {{0, 1, "Report printed: 1 page, 0 tickers."},
+               {1, 1, "Report printed: 1 page, 1 ticker."},
+               {51, 1, "Report printed: 1 page, 51 tickers."},
+               {52, 2, "Report printed: 2 pages, 52 tickers."},
+               {102, 2, "Report printed: 2 pages, 102 tickers."},
+               {103, 3, "Report printed: 3 pages, 103 tickers."}};
   for (const Case& c : cases) {
     host::start_headless();
     reset_list_report_line();
     std::filesystem::remove(pkg.ticker("TICLIST.DAT"));
     std::filesystem::remove(pkg.ticker("TICLIST.IDX"));
     make_tickers(c.records);
-    type_keys("n");
+    type_keys("n ");
+    watch_dialog();
     print_list_report(kTickerListKind, tickers, key);
     const std::string out = printed();
     EXPECT_EQ(count(out, "QOR Marquell"), c.pages) << c.records;
     EXPECT_EQ(count(out, "\f"), c.pages) << c.records;
     EXPECT_EQ(count(out, "Page "), c.pages);
     EXPECT_EQ(count(out, "\r\n"), 5 * c.pages + c.records);
+    EXPECT_EQ(outcome(), c.outcome);
+    EXPECT_EQ(host::keys_left(), 0u) << "the end waits for a key";
     testing::close_list(tickers);
   }
 }
@@ -113,9 +136,35 @@ TEST_F(ListReport, EscAtTheQuestionPrintsNothingAndRestoresTheScreen) {
   make_tickers(3);
   const std::string before = host::screen_text();
   type_keys("<Esc>");
+  watch_dialog();
   print_list_report(kTickerListKind, tickers, key);
   EXPECT_TRUE(host::printed_bytes().empty());
   EXPECT_EQ(host::screen_text(), before);
+  EXPECT_EQ(dialog_rows.size(), 1u) << "nothing printed, nothing to say";
+}
+
+// Esc while printing stops after the current line: the end says so, with
+// what went out, and the screen is restored after the key.
+TEST_F(ListReport, EscWhilePrintingIsSaidAtTheEnd) {
+  make_tickers(5);
+  const std::string before = host::screen_text();
+  dialog_rows.clear();
+  host::set_key_wait_hook([this] {
+    if (dialog_rows.empty()) {
+      host::push_char('n');  // the question
+      host::push_char(27);   // seen by the poll after the first line
+    }
+    std::string row = host::screen_row(7).substr(15, 50);
+    row.erase(0, row.find_first_not_of(' '));
+    row.erase(row.find_last_not_of(' ') + 1);
+    dialog_rows.push_back(row);
+  });
+  type_keys(" ");
+  print_list_report(kTickerListKind, tickers, key);
+  EXPECT_EQ(outcome(), "Report stopped by Esc: 1 page, 1 ticker.");
+  EXPECT_EQ(count(printed(), "\r\n"), 5 + 1);
+  EXPECT_EQ(host::screen_text(), before);
+  EXPECT_EQ(host::keys_left(), 0u);
 }
 
 TEST_F(ListReport, ListPositionAndFieldBuffersArePutBack) {
@@ -138,7 +187,9 @@ TEST_F(ListReport, AccountLineWithALongBrokerGetsAGapAtColumn48) {
                             "30", "ABC", "5", "100000", "50"};
   for (int f = 1; f <= 10; ++f) b.set(f, values[f]);
   testing::store_record(accounts, "A1");
+  watch_dialog();
   print_list_report(kAccountListKind, accounts, key);  // no question for accounts
+  EXPECT_EQ(outcome(), "Report printed: 1 page, 1 account.");
   std::string line(80, ' ');
   line.replace(4, 2, "A1");
   line.replace(10, 10, "Retirement");

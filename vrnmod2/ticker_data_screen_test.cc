@@ -221,13 +221,18 @@ TEST_F(TickerScreen, NyaSkipsTheVolume) {
 }
 
 TEST_F(TickerScreen, CtrlPPrintsTheReportAndTheFieldStays) {
-  const auto waits = date_field_views(run("TEST<Enter><CtrlP><Esc><Esc>"));
+  // The report says what it printed until a key (the blank) is pressed.
+  const auto views = run("TEST<Enter><CtrlP> <Esc><Esc>");
+  const auto waits = date_field_views(views);
   const std::vector<uint8_t>& p = host::printed_bytes();
   ASSERT_GE(p.size(), 3u);
   EXPECT_EQ(std::string(p.begin(), p.begin() + 2), "\x1b@");
   EXPECT_EQ(p.back(), '\f');
   ASSERT_EQ(waits.size(), 2u);
   EXPECT_EQ(waits[1].screen, waits[0].screen) << "the dialog's area is restored";
+  bool said = false;
+  for (const WaitView& v : views) said = said || v.row_text(7).find("Report printed: 1 page,") != std::string::npos;
+  EXPECT_TRUE(said);
 }
 
 TEST_F(TickerScreen, MissingSymbolIsReportedAndAskedAgain) {

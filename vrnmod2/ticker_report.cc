@@ -10,6 +10,7 @@
 #include "vrnlib/frame/fatal.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/prices/price_text.h"
+#include "vrnlib/screen/notice_box.h"
 #include "vrnlib/screen/printer.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
@@ -144,6 +145,8 @@ void print_ticker_data_report(int16_t handle, const vrn::PriceFile& file) {
     int32_t day = settings.current_date;
     vrn::PriceRecord record;
     int16_t result = 0;
+    int32_t days = 0;
+    bool stopped = false;
     if (day >= file.first_date) {
       result = vrn::read_price_day(1, handle, security, storage, file.first_date,
                                    static_cast<vrn::DayNumber>(day), &record);
@@ -151,6 +154,7 @@ void print_ticker_data_report(int16_t handle, const vrn::PriceFile& file) {
     if (day >= file.first_date && result == 0) {
       while (day >= file.first_date && result == 0) {
         report_day_line(static_cast<vrn::DayNumber>(day), display, record);
+        ++days;
         ++line_count;
         if (line_count > kReportLastLine) {
           vrn::print_form_feed();
@@ -164,11 +168,17 @@ void print_ticker_data_report(int16_t handle, const vrn::PriceFile& file) {
           result = vrn::read_price_day(0, handle, security, storage, file.first_date,
                                        static_cast<vrn::DayNumber>(day), &record);
         }
-        if (vrn::escape_pressed()) break;
+        if (vrn::escape_pressed()) {
+          stopped = day >= file.first_date && result == 0;  // days were left to print
+          break;
+        }
       }
       vrn::print_form_feed();
     }
     vrn::finish_report_printing(80);
+    char outcome[64];
+    vrn::report_outcome_text(outcome, sizeof outcome, page, days, "day", "days", stopped);
+    vrn::show_report_outcome(kDialogTop, kDialogLeft, kDialogBottom, kDialogRight, notice, outcome);
   }
   vrn::restore_area(&saved);
 }

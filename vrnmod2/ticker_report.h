@@ -2,7 +2,9 @@
 // from the package's current date back to the first date of its price
 // file, 80 columns, under a seven-line page heading with the page number.
 // Printed through the report print sequence of the printer layer; Esc
-// stops it after the current line.
+// stops it after the current line.  A report that was sent ends by saying
+// in its dialog how many pages and days went out (or that Esc stopped it)
+// and where to view them, until a key is pressed.
 //
 // Page: the 7 heading lines and day lines while the line count is at most
 // 54; the line that makes it 55 is followed by a form feed and the next

@@ -49,16 +49,31 @@ class TickerReport : public ::testing::Test {
     reset_report_line();
   }
   // Prints the report of TEST; the screen before and after must match.
-  void print_report() {
+  // `outcome` gets rows 7 and 8 of the dialog at its last key wait (what
+  // the report says it did), trimmed and joined by " / ".
+  void print_report(uint8_t printer_status = 0x90) {
     vrn::PriceFile file;
     int16_t handle = 0;
     ASSERT_EQ(vrn::open_price_file("TEST", 0, &file, &handle), 0);
-    host::set_printer_status(0x90);
+    host::set_printer_status(printer_status);
     const std::string before = host::screen_text();
+    outcome.clear();
+    host::set_key_wait_hook([this] {
+      outcome = trimmed(host::screen_row(7).substr(15, 50)) + " / " +
+                trimmed(host::screen_row(8).substr(15, 50)) + " / " +
+                trimmed(host::screen_row(10).substr(15, 50));
+    });
     print_ticker_data_report(handle, file);
+    host::set_key_wait_hook(nullptr);
     EXPECT_EQ(host::screen_text(), before);
     vrn::close_price_file(&file, handle, vrn::settings.current_date, 0);
   }
+  static std::string trimmed(std::string s) {
+    s.erase(0, s.find_first_not_of(' '));
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+  std::string outcome;
   testing::TickerPackage package_;
 };
 
@@ -72,6 +87,8 @@ TEST_F(TickerReport, ThreeTradingDaysBackGiveFourLinesNewestFirst) {
   };
   EXPECT_EQ(printed(), kEsc + "@" + heading("07/01/93", 1) + day("07/07/93", 3) +
                            day("07/06/93", 2) + day("07/02/93", 1) + day("07/01/93", 0) + "\f");
+  EXPECT_EQ(outcome, "Report printed: 1 page, 4 days. / View it with Printed Output in the menu. / "
+                     "Press any key to continue");
 }
 
 TEST_F(TickerReport, LaserJetGetsSetUpAndResetAtTheEnd) {
@@ -100,12 +117,18 @@ TEST_F(TickerReport, FortyEighthDayLineEndsThePage) {
   EXPECT_EQ(page1.substr(0, heading("04/01/93", 1).size()), heading("04/01/93", 1));
   EXPECT_EQ(p.substr(feed + 1, heading("04/01/93", 2).size()), heading("04/01/93", 2));
   EXPECT_EQ(p.back(), '\f');
+  // Every line but the two headings' is a day.
+  size_t lines = 0;
+  for (size_t at = p.find("\r\n"); at != std::string::npos; at = p.find("\r\n", at + 1)) ++lines;
+  EXPECT_EQ(outcome.substr(0, outcome.find(" / ")),
+            "Report printed: 2 pages, " + std::to_string(lines - 2 * kReportHeadingLines) + " days.");
 }
 
 TEST_F(TickerReport, NothingBeforeTheFirstDatePrintsOnlyTheHeading) {
   package_.make_ticker("TEST", day_of(1993, 7, 8), day_of(1993, 7, 9));
   print_report();
   EXPECT_EQ(printed(), kEsc + "@" + heading("07/08/93", 1));
+  EXPECT_EQ(outcome.substr(0, outcome.find(" / ")), "Report printed: 1 page, 0 days.");
 }
 
 TEST_F(TickerReport, EscEndsAfterTheCurrentLineThenFormFeed) {
@@ -117,6 +140,16 @@ TEST_F(TickerReport, EscEndsAfterTheCurrentLineThenFormFeed) {
   ASSERT_EQ(p.size(), head.size() + 81 + 1);
   EXPECT_EQ(p.substr(head.size() + 4, 8), "07/07/93");
   EXPECT_EQ(p.back(), '\f');
+  EXPECT_EQ(outcome.substr(0, outcome.find(" / ")), "Report stopped by Esc: 1 page, 1 day.");
+}
+
+// A printer whose status shows an error after the report (a spool that
+// cannot be written) is named instead of where to view the output.
+TEST_F(TickerReport, PrinterErrorIsSaidAtTheEnd) {
+  package_.make_ticker("TEST", day_of(1993, 7, 7), day_of(1993, 7, 7));
+  print_report(0x08);
+  EXPECT_EQ(outcome, "Report printed: 1 page, 1 day. / The printer reported an error: pages may be lost. / "
+                     "Press any key to continue");
 }
 
 TEST_F(TickerReport, GivingUpAtThePrinterCheckSendsNothing) {

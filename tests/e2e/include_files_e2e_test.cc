@@ -45,16 +45,24 @@ struct Package {
   std::string tickers(const std::string& name) const { return path + "/TICKERS/" + name; }
 };
 
-// Chooses Include New Data Files, waits for the shell's menu again, quits.
-bool run_include(const Package& p) {
+// The notice that ends every run: waits for it, notes its screen in
+// *notice (when given), and answers it with a key.
+bool leave_include_notice(TmuxSession& s, std::string* notice = nullptr) {
+  if (!s.wait_for_text("Press any key to continue", std::chrono::milliseconds(10000))) return false;
+  if (notice != nullptr) *notice = s.screen_text();
+  s.send_key("Space");
+  return s.wait_for_text("Back from Include New Data Files.", std::chrono::milliseconds(10000));
+}
+
+// Chooses Include New Data Files, leaves its notice (its screen in
+// *notice), waits for the shell's menu again, quits.
+bool run_include(const Package& p, std::string* notice = nullptr) {
   SessionOptions o;
   o.directory = p.path;
   TmuxSession session("./VRN.EXE", o);
   if (!session.started() || !session.wait_for_text("Data Maintenance")) return false;
   session.send_key("2");
-  if (!session.wait_for_text("Back from Include New Data Files.", std::chrono::milliseconds(10000))) {
-    return false;
-  }
+  if (!leave_include_notice(session, notice)) return false;
   session.send_key("Escape");
   return session.wait_for_exit(std::chrono::milliseconds(5000));
 }
@@ -69,7 +77,12 @@ TEST(IncludeNewDataFiles, RebuildsTheListFromTheDataFilesAndRenamesByHeader) {
   std::filesystem::remove(p.tickers("TICLIST.DAT"));
   std::filesystem::remove(p.tickers("TICLIST.IDX"));
 
-  ASSERT_TRUE(run_include(p));
+  std::string notice;
+  ASSERT_TRUE(run_include(p, &notice));
+  // The run says what it did before the shell comes back.
+  EXPECT_NE(notice.find("3 ticker data files found."), std::string::npos) << notice;
+  EXPECT_NE(notice.find("3 files read, 3 stored, 1 renamed, 0 skipped."), std::string::npos) << notice;
+  EXPECT_NE(notice.find("The new Master Ticker List is in use."), std::string::npos) << notice;
   EXPECT_TRUE(std::filesystem::exists(p.tickers("SPX.DTA")));
   EXPECT_FALSE(std::filesystem::exists(p.tickers("SPQ.DTA")));
   EXPECT_FALSE(std::filesystem::exists(p.tickers("XXQORXX.DAT")));
@@ -188,8 +201,7 @@ TEST(IncludeNewDataFiles, LeftoverListRestoredAtTheStartIsTheOldListByteForByte)
   ASSERT_TRUE(reach_menu(s)) << s.screen_text();
   s.send_key("2");
   ASSERT_TRUE(answer_leftover_questions(s, {{kRestoreQuestion, "y"}})) << s.screen_text();
-  ASSERT_TRUE(s.wait_for_text("Back from Include New Data Files.", std::chrono::milliseconds(10000)))
-      << s.screen_text();
+  ASSERT_TRUE(leave_include_notice(s)) << s.screen_text();
   s.send_key("Escape");
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_EQ(read_text(p.tickers("TICLIST.DAT")), p.old_data);
@@ -211,8 +223,7 @@ TEST(IncludeNewDataFiles, LeftoverListDeletedAtTheStartLetsTheRunBuildTheList) {
   s.send_key("2");
   ASSERT_TRUE(answer_leftover_questions(s, {{kRestoreQuestion, "n"}, {kDeleteQuestion, "y"}}))
       << s.screen_text();
-  ASSERT_TRUE(s.wait_for_text("Back from Include New Data Files.", std::chrono::milliseconds(10000)))
-      << s.screen_text();
+  ASSERT_TRUE(leave_include_notice(s)) << s.screen_text();
   s.send_key("Escape");
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_TRUE(p.kept_aside_gone());

@@ -219,10 +219,12 @@ TEST(TickerEndToEnd, EditingDaysAndMovingTheList) {
   s.send_key("C-Home");
   ASSERT_TRUE(wait_for_cells(s, 5, 2, "07/07/93")) << s.screen_text();
   // Ctrl-P prints the report into the spool (written out when the module
-  // ends); the date field stays.
+  // ends) and says what it printed until a key; the date field stays.
   const std::string before_report = s.screen_text();
   s.send_key("C-p");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(s.wait_for_text("Report printed: 1 page, 26 days.")) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("View it with Printed Output in the menu."), std::string::npos);
+  s.send_key("Space");
   ASSERT_TRUE(s.wait_for([&](const std::string& t) { return t == before_report; }))
       << s.screen_text();
 
