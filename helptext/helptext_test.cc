@@ -83,6 +83,7 @@ TEST_F(HelptextTest, EveryHelpNumberInUseHasAMessage) {
   } uses[] = {
       {"VRNMOD1", 1, 38},   // ticker, account and option forms; the list functions' pages
       {"VRNMOD1", 60, 60},  // a kept-aside list left by an unfinished Include New Data Files
+      {"VRNMOD1", 70, 71},  // the find question of the two lists
       {"VRNMOD2", 1, 17},   // ticker data and market data forms and checks
       {"VRNMOD9D", 22, 25}, // chart forms
       {"VRNLIB", 1, 2},     // the two option questions
@@ -150,6 +151,9 @@ TEST_F(HelptextTest, WindowsLeaveTheExplainedFieldVisible) {
       {"VRNMOD1", 31, 21, 70, 8}, {"VRNMOD1", 32, 21, 48, 1}, {"VRNMOD1", 33, 21, 1, 8},
       {"VRNMOD1", 34, 21, 1, 78}, {"VRNMOD1", 35, 21, 1, 78}, {"VRNMOD1", 36, 21, 1, 78},
       {"VRNMOD1", 38, 21, 1, 78},
+      // the find question: the text field on row 7 of its box (rows 5 to 10)
+      {"VRNMOD1", 70, 5, 10, 60}, {"VRNMOD1", 70, 10, 10, 60},
+      {"VRNMOD1", 71, 5, 10, 60}, {"VRNMOD1", 71, 10, 10, 60},
       // VRNMOD2 ticker data
       {"VRNMOD2", 1, 1, 9, 8}, {"VRNMOD2", 2, 21, 2, 8}, {"VRNMOD2", 3, 21, 13, 52},
       {"VRNMOD2", 4, 21, 69, 8},

@@ -172,6 +172,7 @@ uint16_t alt_byte_word(uint8_t b) {
     case '<': return key_words::ctrl_home;
     case '>': return key_words::ctrl_end;
     case 'h': case '?': case '1': return key_words::f1;
+    case '3': return key_words::f3;
     case 'i': return key_words::ins;
     case 0x7F: case 0x08: return key_words::ctrl_backspace;
     case 0x0D: case 0x0A: return key_words::ctrl_enter;

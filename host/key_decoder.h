@@ -28,7 +28,7 @@
 //   Alternatives for terminals that cannot send a key:
 //     Alt-b / Alt-f -> Ctrl-Left / Ctrl-Right, Alt-< / Alt-> -> Ctrl-Home /
 //     Ctrl-End, Esc-prefixed cursor keys -> their Ctrl forms, Alt-h, Alt-? and
-//     Alt-1 -> F1, Alt-i -> Ins.
+//     Alt-1 -> F1, Alt-3 -> F3, Alt-i -> Ins.
 // Anything else (unknown sequences, other Alt keys, mouse or focus reports)
 // is dropped whole, never delivered as stray characters.
 //
@@ -109,7 +109,7 @@ int64_t key_decoder_wait_ms(const KeyDecoder& decoder, uint64_t now_ms);
 namespace key_words {
 inline constexpr uint16_t esc = 0x011B, backspace = 0x0E08, ctrl_backspace = 0x0E7F,
                           enter = 0x1C0D, ctrl_enter = 0x1C0A, tab = 0x0F09, shift_tab = 0x0F00,
-                          ctrl_c = 0x2E03, f1 = 0x3B00, home = 0x4700, up = 0x4800,
+                          ctrl_c = 0x2E03, f1 = 0x3B00, f3 = 0x3D00, home = 0x4700, up = 0x4800,
                           page_up = 0x4900, left = 0x4B00, right = 0x4D00, end = 0x4F00,
                           down = 0x5000, page_down = 0x5100, ins = 0x5200, del = 0x5300,
                           ctrl_left = 0x7300, ctrl_right = 0x7400, ctrl_end = 0x7500,

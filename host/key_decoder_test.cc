@@ -55,6 +55,7 @@ constexpr Case kOneKey[] = {
     {"F1 linux", "\x1b[[A", 0x3B00},
     {"F1 as Alt-h", "\x1bh", 0x3B00},
     {"F1 as Alt-1", "\x1b" "1", 0x3B00},
+    {"F3 as Alt-3", "\x1b" "3", 0x3D00},
     {"F10", "\x1b[21~", 0x4400},
     {"F12", "\x1b[24~", 0x8600},
     {"Home CSI", "\x1b[H", 0x4700},

@@ -60,6 +60,8 @@ constexpr KeyName kKeyNames[] = {
     {vrn::keys::ctrl_backspace, false, "Ctrl-Backspace"},
     {vrn::keys::ctrl_c, true, "Ctrl-C"},
     {vrn::keys::f1, true, "F1"},
+    {vrn::keys::f3, true, "F3"},
+    {vrn::keys::shift_f3, true, "Shift-F3"},
     {vrn::keys::home, true, "Home"},
     {vrn::keys::up, true, "Up"},
     {vrn::keys::page_up, true, "PgUp"},

@@ -42,6 +42,11 @@ struct ListSession {
   bool has_data = false;                    // the ticker's data file holds data
   char previous_base[4] = {};               // option base when the pass began
   bool keep_going = true;
+  // Find by name: the last text looked for, the key of the record it last
+  // found, and a found key offered on the key field of the next pass.
+  char find_text[40] = {};
+  char found_key[kRowKeyBytes] = {};
+  char offered_key[kRowKeyBytes] = {};
 };
 
 // Runs keyed_access on slot 0 with the session's record description.

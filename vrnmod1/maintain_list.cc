@@ -18,6 +18,7 @@
 #include "vrnlib/screen/windows.h"
 #include "vrnmod1/account_list_rules.h"
 #include "vrnmod1/account_record.h"
+#include "vrnmod1/list_find.h"
 #include "vrnmod1/list_forms.h"
 #include "vrnmod1/list_reports.h"
 #include "vrnmod1/ticker_list_rules.h"
@@ -32,6 +33,8 @@ namespace {
 
 constexpr int16_t kGroupNameTaken = 28;  // help page: a group or sector has this name
 constexpr int16_t kRecordNotStored = 38;  // help page: the list could not take the record
+// F3 and Shift-F3 end the key field's edit: find by name.
+constexpr uint16_t kFindKeys[] = {keys::f3, keys::shift_f3};
 
 struct ListKind {
   const uint16_t* field_offsets;
@@ -251,6 +254,13 @@ void maintain_list(int16_t kind, int16_t first_form_row) {
       s.has_data = false;
       s.buffers[1][0] = '\0';
       blank_edit_row(s);
+      if (s.offered_key[0] != '\0') {
+        // The record a find moved to: shown on the edit row, its key
+        // offered in the key field (Enter opens it, typing replaces it)
+        // until the field is left with another key than a find.
+        set_field_buffer(s, 1, s.offered_key);
+        show_list_row(s, kEditRow);
+      }
     }
     bool skip = false;
     if (!again) j = rules.prepare_field(s, j, &skip);
@@ -265,9 +275,16 @@ void maintain_list(int16_t kind, int16_t first_form_row) {
       if (extended == 0 && key == keys::ctrl_p) key = keys::enter;
     } else {
       fill_initial_value(s, j);
-      extended = vrn::edit_field(&field, &key);
+      extended = j == 1 ? vrn::edit_field_ending_on(&field, &key, kFindKeys)
+                        : vrn::edit_field(&field, &key);
       const bool escape = extended == 0 && key == keys::esc;
+      if (j == 1 && extended != 0 && (key == keys::f3 || key == keys::shift_f3)) {
+        // Find by name: what was typed in the key field is not looked up.
+        find_in_list(s, key == keys::f3);
+        continue;
+      }
       if (j == 1) {
+        s.offered_key[0] = '\0';
         if (escape) {
           set_field_buffer(s, 1, field.value_text);
         } else {

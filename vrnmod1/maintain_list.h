@@ -3,7 +3,9 @@
 // records in key order above an edit row on which the user types a key and
 // then edits the record's fields one after the other.  Completing the last
 // field stores the record; Ctrl-Backspace deletes it with its files; Ctrl-P
-// prints the list; Esc on the key field ends the function.
+// prints the list; F3 on the key field finds a ticker by name or an
+// account by description (list_find.h); Esc on the key field ends the
+// function.
 //
 // The list file must be open in slot 0 when maintain_list is called; it is
 // closed before maintain_list returns.  What differs between the two lists

@@ -105,6 +105,8 @@ constexpr KeyCase kKeys[] = {
     {"C-h", false, "code 127 (ordinary) Ctrl-Backspace"},
     {"C-c", false, "code 3 (extended) Ctrl-C"},
     {"F1", false, "code 59 (extended) F1"},
+    {"F3", false, "code 61 (extended) F3"},
+    {"S-F3", false, "code 86 (extended) Shift-F3"},
     {"Home", false, "code 71 (extended) Home"},
     {"Up", false, "code 72 (extended) Up"},
     {"PPage", false, "code 73 (extended) PgUp"},
@@ -135,6 +137,7 @@ constexpr KeyCase kKeys[] = {
     {"M-<", false, "code 119 (extended) Ctrl-Home"},
     {"M-PPage", false, "code 132 (extended) Ctrl-PgUp"},
     {"M-h", false, "code 59 (extended) F1"},
+    {"M-3", false, "code 61 (extended) F3"},
     {"M-i", false, "code 82 (extended) Ins"},
     // A character of code page 437's upper half typed as UTF-8.
     {"\xc3\xa9", true, "code 130 (ordinary)"},

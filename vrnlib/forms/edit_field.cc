@@ -7,6 +7,7 @@
 // sequence can write past the buffer or outside the field's cells.
 #include "vrnlib/forms/edit_field.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vrnlib/diag/heap.h"
@@ -298,7 +299,9 @@ bool type_character(FieldEdit& e, uint16_t code, bool automatic, uint16_t* key, 
 
 }  // namespace
 
-int16_t edit_field(FieldDef* field, uint16_t* key) {
+int16_t edit_field(FieldDef* field, uint16_t* key) { return edit_field_ending_on(field, key, {}); }
+
+int16_t edit_field_ending_on(FieldDef* field, uint16_t* key, std::span<const uint16_t> also_ending) {
   if (field == nullptr) return -1;
   uint16_t unused_key = 0;
   if (key == nullptr) key = &unused_key;
@@ -404,6 +407,7 @@ int16_t edit_field(FieldDef* field, uint16_t* key) {
           }
           break;
         default:  // Ctrl-C, Ctrl-Break and keys without a meaning here
+          leave = std::find(also_ending.begin(), also_ending.end(), code) != also_ending.end();
           break;
       }
     } else if (automatic) {

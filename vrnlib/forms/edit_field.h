@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "vrnlib/forms/field_def.h"
 
@@ -28,6 +29,10 @@ namespace vrn {
 // character typed into the last cell.  An empty field definition is
 // refused with -1.
 int16_t edit_field(FieldDef* field, uint16_t* key);
+
+// Edits the field as edit_field does; the extended keys in `also_ending`
+// (keys the editor has no use for, such as F3) end the edit as well.
+int16_t edit_field_ending_on(FieldDef* field, uint16_t* key, std::span<const uint16_t> also_ending);
 
 // Gives `initial_value` and then `value_text` of each of `count` rows from
 // `first_row` a zero-filled buffer of `length` bytes from the heap wrappers.

@@ -73,7 +73,7 @@ TEST_F(EditField, KeysThatEndTheEdit) {
       {"Ctrl-P", {.initial = "AB"}, "<CtrlP>", 16, 0, "AB", 0},
       {"plus is never typed", {.initial = "AB"}, "+", 43, 0, "AB", 0},
       {"Ctrl-Backspace", {.initial = "AB"}, "<CtrlBS>", 127, 0, "AB", 0},
-      {"ignored keys", {.initial = "AB"}, "<CtrlC>\x01\xC8<F1><Enter>", 13, 0, "AB", 0},
+      {"ignored keys", {.initial = "AB"}, "<CtrlC>\x01\xC8<F1><F3><Enter>", 13, 0, "AB", 0},
       {"typing fills the field", {.length = 4}, "abcd", 'c', 0, "abc", 0},
   };
   expect_edits(cases, std::size(cases));

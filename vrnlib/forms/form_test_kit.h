@@ -49,12 +49,13 @@ inline constexpr NamedKey kNamedKeys[] = {
     {"Enter", 13, false},     {"CtrlEnter", 10, false}, {"Esc", 27, false},
     {"BS", 8, false},         {"CtrlBS", 127, false},   {"CtrlD", 4, false},
     {"CtrlK", 11, false},     {"CtrlP", 16, false},     {"lt", '<', false},
-    {"CtrlC", 3, true},       {"F1", 59, true},         {"Home", 71, true},
-    {"Up", 72, true},         {"PgUp", 73, true},       {"Left", 75, true},
-    {"Right", 77, true},      {"End", 79, true},        {"Down", 80, true},
-    {"PgDn", 81, true},       {"Ins", 82, true},        {"Del", 83, true},
-    {"CtrlLeft", 115, true},  {"CtrlRight", 116, true}, {"CtrlEnd", 117, true},
-    {"CtrlPgDn", 118, true},  {"CtrlHome", 119, true},  {"CtrlPgUp", 132, true},
+    {"CtrlC", 3, true},       {"F1", 59, true},         {"F3", 61, true},
+    {"ShiftF3", 86, true},    {"Home", 71, true},       {"Up", 72, true},
+    {"PgUp", 73, true},       {"Left", 75, true},       {"Right", 77, true},
+    {"End", 79, true},        {"Down", 80, true},       {"PgDn", 81, true},
+    {"Ins", 82, true},        {"Del", 83, true},        {"CtrlLeft", 115, true},
+    {"CtrlRight", 116, true}, {"CtrlEnd", 117, true},   {"CtrlPgDn", 118, true},
+    {"CtrlHome", 119, true},  {"CtrlPgUp", 132, true},
 };
 
 // Queues the script's keys behind a pause.  An unknown name is typed as text.

@@ -34,7 +34,7 @@ namespace keys {
 inline constexpr uint16_t ctrl_d = 4, backspace = 8, ctrl_enter = 10, ctrl_k = 11, enter = 13,
                           ctrl_p = 16, esc = 27, plus = 43, ctrl_backspace = 127;
 // extended
-inline constexpr uint16_t ctrl_c = 3, f1 = 59, home = 71, up = 72, page_up = 73, left = 75,
+inline constexpr uint16_t ctrl_c = 3, f1 = 59, f3 = 61, shift_f3 = 86, home = 71, up = 72, page_up = 73, left = 75,
                           right = 77, end = 79, down = 80, page_down = 81, ins = 82, del = 83,
                           ctrl_left = 115, ctrl_right = 116, ctrl_end = 117, ctrl_page_down = 118,
                           ctrl_home = 119, ctrl_page_up = 132;
