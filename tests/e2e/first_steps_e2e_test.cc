@@ -126,13 +126,16 @@ TEST(FirstStepsEndToEnd, TheReadmeWalk) {
   s.send_key("Escape");
   ASSERT_TRUE(s.wait_for_text("Back from Ticker Data.")) << s.screen_text();
 
-  // 4. Print the list: 1, Ctrl-P, N (no option information), Esc.
+  // 4. Print the list: 1, Ctrl-P, N (no option information), any key, Esc.
   s.send_key("1");
   ASSERT_TRUE(s.wait_for_text("INDU")) << s.screen_text();
   ASSERT_TRUE(row_holds(s, 24, "Enter security symbol"));
   s.send_key("C-p");
   ASSERT_TRUE(s.wait_for_text("Do you want to print option information Y/N?")) << s.screen_text();
   s.send_text("n");
+  ASSERT_TRUE(s.wait_for_text("Report printed: 1 page, 4 tickers.")) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("View it with Printed Output in the menu."), std::string::npos);
+  s.send_key("Space");
   ASSERT_TRUE(s.wait_for_text_gone("Master Ticker List Report")) << s.screen_text();
   s.send_key("Escape");
   ASSERT_TRUE(s.wait_for_text("Back from Master Ticker List.")) << s.screen_text();

@@ -142,6 +142,8 @@ TEST(WideReportEndToEnd, OptionReportIsViewedSidewaysAndSavedWholeAsPdf) {
   // Include New Data Files takes SGE into the master ticker list, its name
   // as the data file has it.
   s.send_key("2");
+  ASSERT_TRUE(s.wait_for_text("Press any key to continue", std::chrono::seconds(10))) << s.screen_text();
+  s.send_key("Space");
   ASSERT_TRUE(s.wait_for_text("Back from Include New Data Files.", std::chrono::seconds(10)))
       << s.screen_text();
   s.send_key("1");
@@ -177,6 +179,8 @@ TEST(WideReportEndToEnd, OptionReportIsViewedSidewaysAndSavedWholeAsPdf) {
   s.send_key("C-p");
   ASSERT_TRUE(s.wait_for_text("Do you want to print option information Y/N?")) << s.screen_text();
   s.send_text("y");
+  ASSERT_TRUE(s.wait_for_text("Report printed: 1 page,")) << s.screen_text();
+  s.send_key("Space");
   ASSERT_TRUE(s.wait_for_text_gone("Master Ticker List Report")) << s.screen_text();
   ASSERT_TRUE(wait_for_cursor(s, 21, 1)) << s.screen_text();
   s.send_key("Escape");
