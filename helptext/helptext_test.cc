@@ -89,6 +89,7 @@ TEST_F(HelptextTest, EveryHelpNumberInUseHasAMessage) {
       {"VRNLIB", 1, 2},     // the two option questions
       {"VRNLIB", 8, 20},    // the parameter form of the package settings
       {"VRNSHELL", 1, 1},   // F1 on the shell's menu
+      {"VRNLIB", 40, 47},   // the shell's Commission Schedules and its form
   };
   for (const Use& u : uses) {
     const MessageSource source = source_of(u.file);
@@ -172,6 +173,10 @@ TEST_F(HelptextTest, WindowsLeaveTheExplainedFieldVisible) {
       {"VRNLIB", 14, 11, 38, 1}, {"VRNLIB", 14, 12, 38, 1}, {"VRNLIB", 14, 13, 38, 1},
       {"VRNLIB", 15, 14, 38, 1}, {"VRNLIB", 16, 17, 38, 3}, {"VRNLIB", 17, 18, 38, 3},
       {"VRNLIB", 18, 19, 38, 1}, {"VRNLIB", 19, 20, 38, 1}, {"VRNLIB", 20, 21, 38, 1},
+      // the shell's commission schedule form: code, description, lines 00 to 14
+      {"VRNLIB", 41, 2, 17, 5}, {"VRNLIB", 42, 3, 17, 40},
+      {"VRNLIB", 43, 7, 8, 6}, {"VRNLIB", 44, 7, 17, 4}, {"VRNLIB", 45, 7, 26, 4},
+      {"VRNLIB", 46, 7, 35, 2}, {"VRNLIB", 47, 7, 48, 2}, {"VRNLIB", 47, 21, 48, 2},
   };
   std::vector<Place> all(std::begin(places), std::end(places));
   // The chart indicator fields: rows 5 to 18 (ticker) and 5 to 19 (market)

@@ -15,7 +15,7 @@ namespace vrn::shell {
 
 namespace {
 
-constexpr int16_t kTop = 2, kBottom = 15, kLeft = 20, kRight = 59;
+constexpr int16_t kTop = 2, kBottom = 16, kLeft = 20, kRight = 59;
 constexpr int16_t kFirstEntryRow = 4, kEntryColumn = 23, kEntryWidth = 34;
 constexpr char kPrompt[] = "Choose with the arrow keys and Enter; a number starts at once.  F1 help.";
 // The bar's marker: a monochrome terminal may show the bar no brighter than
@@ -30,8 +30,11 @@ void draw_entry(int entry, bool selected) {
   const ColourPair plain{s.window_colours.title_foreground, s.window_colours.background};
   char text[kEntryWidth + 1];
   // Titles are cut to the entry's width; the menu never draws past its frame.
-  // The functions, Settings and Printed Output are chosen by 1 to 9, Quit by Q.
-  const char key = entry == kMenuQuit ? 'Q' : static_cast<char>('1' + entry);
+  // The functions, Settings and Printed Output are chosen by 1 to 9,
+  // Commission Schedules by 0, Quit by Q.
+  const char key = entry == kMenuQuit                   ? 'Q'
+                   : entry == kMenuCommissionSchedules ? '0'
+                                                        : static_cast<char>('1' + entry);
   std::snprintf(text, sizeof text, " %c  %-*.*s", key,
                 kEntryWidth - 4, kEntryWidth - 4, kMenu[entry].title);
   // The Quit entry stands one row apart from the others.
@@ -98,8 +101,8 @@ int choose_menu_entry(int* selected, const char* notice) {
       return *selected;
     } else if (code == keys::esc || code == 'q' || code == 'Q') {
       return kMenuQuit;
-    } else if (code >= '1' && code < '1' + kMenuQuit) {
-      next = code - '1';
+    } else if ((code >= '1' && code < '1' + kMenuCommissionSchedules) || code == '0') {
+      next = code == '0' ? kMenuCommissionSchedules : code - '1';
       draw_entry(*selected, false);
       draw_entry(next, true);
       *selected = next;

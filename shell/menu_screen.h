@@ -1,8 +1,9 @@
-// The shell's menu: the seven functions, Settings, Printed Output and Quit in a framed
-// window, the current date below it, a notice line, and the prompt on the
-// message line.  Chosen with the arrow keys and Enter, or at once with the
-// entry's number; Esc (and Q) choose Quit; F1 shows the page of the shell's
-// message file that explains the entries.
+// The shell's menu: the seven functions, Settings, Printed Output,
+// Commission Schedules and Quit in a framed window, the current date below
+// it, a notice line, and the prompt on the message line.  Chosen with the
+// arrow keys and Enter, or at once with the entry's number; Esc (and Q)
+// choose Quit; F1 shows the page of the shell's message file that explains
+// the entries.
 #pragma once
 
 namespace vrn::shell {
@@ -12,7 +13,7 @@ namespace vrn::shell {
 void draw_menu(int selected, const char* notice);
 
 // Lets the user choose; `selected` is where the bar starts and where it is
-// left.  Returns the chosen entry (0 to 9).
+// left.  Returns the chosen entry (0 to 10).
 int choose_menu_entry(int* selected, const char* notice);
 
 }  // namespace vrn::shell

@@ -8,6 +8,7 @@
 #include "host/dos_files.h"
 #include "host/shell_services.h"
 #include "host/virtual_pc.h"
+#include "shell/commission_schedules.h"
 #include "shell/demo_market.h"
 #include "shell/demo_prices.h"
 #include "shell/parameter_file.h"
@@ -19,6 +20,7 @@
 #include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_access.h"
+#include "vrnlib/keyed/keyed_check.h"
 #include "vrnlib/prices/price_files.h"
 
 namespace vrn::shell {
@@ -162,6 +164,41 @@ bool store_demo_commission_schedules(InitReport* report, std::string* message) {
   }
   if (keyed_access(0, 0, 'C', key, map) != 0) ok = false;
   if (!ok) *message = "cannot store the demo commission schedules in " + base;
+  return ok;
+}
+
+// The commission list of a package made without demo data: one default
+// schedule, so that accounts can be stored at once (more are made in the
+// shell's Commission Schedules).  A list that is there is kept as it is,
+// unless it is a sound pair that holds no schedule line at all (as the
+// account list leaves it when it finds none): then the default goes in.
+bool store_default_commission_schedule(InitReport* report, std::string* message) {
+  const std::string base = std::string(settings.profit_manager_data_path) + "COMMIS";
+  const bool have_data = host::dos_exists(base + ".DAT");
+  const bool have_index = host::dos_exists(base + ".IDX");
+  if (have_data || have_index) {
+    KeyedCheck check;
+    const bool empty = have_data && have_index &&
+                       check_keyed_pair(base.c_str(), kTickerRecordLength, &check) &&
+                       check.keys[0] == 0;
+    if (!empty) {
+      if (have_data) note_package_file(report, true, base + ".DAT");
+      if (have_index) note_package_file(report, true, base + ".IDX");
+      return true;
+    }
+  }
+  if (open_commission_list() != 0) {
+    *message = "cannot create the commission list " + base;
+    return false;
+  }
+  note_package_file(report, false, base + ".DAT");
+  note_package_file(report, false, base + ".IDX");
+  static Schedule none, standard;
+  none = Schedule{};
+  make_default_schedule(&standard);
+  const bool ok = store_schedule_changes(none, standard);
+  close_commission_list();
+  if (!ok) *message = "cannot store the default commission schedule in " + base;
   return ok;
 }
 
@@ -345,7 +382,8 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
       result = 1;
       break;
     }
-    if (options.demo && !store_demo_commission_schedules(report, message)) {
+    if (options.demo ? !store_demo_commission_schedules(report, message)
+                     : !store_default_commission_schedule(report, message)) {
       result = 1;
       break;
     }
@@ -392,7 +430,8 @@ const char* const kInitHelp =
     "Makes DIR a package directory: the parameter file QORPARMS.IDX, the data\n"
     "directories MARKET TICKERS OPTIONS GROUPS PROFIT REPORTS, the master ticker list\n"
     "TICKERS/TICLIST with the index tickers INDU NYA SPX and their ticker data files,\n"
-    "the market data file MARKET/MKTDATA.DAT, the help message files, and links\n"
+    "the market data file MARKET/MKTDATA.DAT, the commission list PROFIT/COMMIS with\n"
+    "the schedule STD, the help message files, and links\n"
     "VRN.EXE VRNMOD1 VRNMOD2 VRNMOD9D to the built programs.\n"
     "Every file that is already there, in any case of its name, is kept byte for\n"
     "byte; only what is missing is made, and init lists what it kept and made.\n"

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "host/headless.h"
+#include "shell/commission_schedules.h"
 #include "tests/support/scratch_package.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/frame_test_support.h"
@@ -131,7 +132,8 @@ TEST_F(PackageInit, MakesAPackageTheModulesCanRead) {
   EXPECT_EQ(format_init_report(report_),
             "made: QORPARMS.IDX MARKET/ TICKERS/ OPTIONS/ GROUPS/ PROFIT/ REPORTS/ "
             "TICKERS/TICLIST.DAT TICKERS/TICLIST.IDX TICKERS/INDU.DTA TICKERS/NYA.DTA "
-            "TICKERS/SPX.DTA MARKET/MKTDATA.DAT VRN.EXE VRNMOD1 VRNMOD2 VRNMOD9D VRNLIB.MSG\n");
+            "TICKERS/SPX.DTA MARKET/MKTDATA.DAT PROFIT/COMMIS.DAT PROFIT/COMMIS.IDX VRN.EXE VRNMOD1 "
+            "VRNMOD2 VRNMOD9D VRNLIB.MSG\n");
   EXPECT_EQ(ticker_list("pkg"), "INDU:I:4932 NYA:I:4932 SPX:I:4932 ");
   ASSERT_EQ(::chdir("pkg"), 0);
   EXPECT_EQ(load_settings(), 0);
@@ -175,7 +177,7 @@ TEST_F(PackageInit, AdoptsAnOldPackagesDataFilesByteForByte) {
   EXPECT_EQ(format_init_report(report_),
             "kept as it was: MARKET/ tickers/ OPTIONS/ GROUPS/ PROFIT/ tickers/ticlist.dat "
             "tickers/ticlist.idx tickers/indu.dta tickers/NYA.DTA MARKET/mktdata.dat "
-            "vrnlib.msg\n"
+            "PROFIT/COMMIS.DAT PROFIT/COMMIS.IDX vrnlib.msg\n"
             "made: QORPARMS.IDX REPORTS/ tickers/SPX.DTA VRN.EXE VRNMOD1 VRNMOD2 VRNMOD9D\n");
   expect_sound_ticker_list("pkg/tickers/ticlist");
 }
@@ -243,9 +245,49 @@ TEST_F(PackageInit, NewFilesAgreeWithTheIndexFilesThere) {
   expect_sound_ticker_list("pkg/TICKERS/TICLIST");
 }
 
-// A demo package carries commission schedules, so that its account list
-// accepts a commission code; a plain package leaves them to the profit
-// manager.
+// A plain package gets the default schedule STD (line 00 holds only its
+// key and description), so that an account can be stored at once; a
+// commission list that is there with schedules is kept byte for byte, and
+// an empty one gets the default.
+TEST_F(PackageInit, PlainPackageHasTheDefaultSchedule) {
+  ASSERT_EQ(init(), 0) << message_;
+  KeyedCheck check;
+  ASSERT_TRUE(check_keyed_pair("pkg/PROFIT/COMMIS", 128, &check)) << check.message;
+  EXPECT_EQ(check.keys[0], 1u);
+  const auto data = test_support::file_bytes("pkg/PROFIT/COMMIS.DAT");
+  ASSERT_GE(data.size(), 128u);
+  const std::vector<uint8_t> record(data.begin(), data.begin() + 128);  // record 1
+  std::vector<uint8_t> expected(128, 0);
+  std::memcpy(expected.data(), "STD00", 5);
+  std::memcpy(expected.data() + 9, "Standard schedule", 17);
+  EXPECT_EQ(record, expected);
+
+  // Kept: init again over the package (a schedule line of the user's).
+  std::remove("pkg/QORPARMS.IDX");
+  auto with_user_line = data;
+  with_user_line[60] = '7';
+  test_support::write_bytes("pkg/PROFIT/COMMIS.DAT", with_user_line);
+  const auto index = test_support::file_bytes("pkg/PROFIT/COMMIS.IDX");
+  ASSERT_EQ(init(), 0) << message_;
+  EXPECT_TRUE(test_support::file_bytes("pkg/PROFIT/COMMIS.DAT") == with_user_line);
+  EXPECT_TRUE(test_support::file_bytes("pkg/PROFIT/COMMIS.IDX") == index);
+
+  // Empty (all its keys deleted): the default goes in again.
+  fs::remove_all("pkg");
+  ASSERT_EQ(init(), 0) << message_;
+  ASSERT_EQ(::chdir("pkg"), 0);
+  load_settings();
+  ASSERT_EQ(open_commission_list(), 0);
+  ASSERT_TRUE(delete_schedule("STD"));
+  close_commission_list();
+  ASSERT_EQ(::chdir(".."), 0);
+  std::remove("pkg/QORPARMS.IDX");
+  ASSERT_EQ(init(), 0) << message_;
+  ASSERT_TRUE(check_keyed_pair("pkg/PROFIT/COMMIS", 128, &check)) << check.message;
+  EXPECT_EQ(check.keys[0], 1u);
+}
+
+// A demo package carries its own commission schedules instead.
 TEST_F(PackageInit, DemoPackageHasCommissionSchedules) {
   constexpr uint16_t offsets[14] = {0, 0, 8, 9, 49, 50, 51, 53, 57, 59, 63, 64, 70, 127};
   char fields[12][64] = {};
@@ -253,9 +295,6 @@ TEST_F(PackageInit, DemoPackageHasCommissionSchedules) {
   for (int f = 0; f < 12; ++f) buffers[f] = fields[f];
   fill_shared_field_numbers();
   const RecordMap map{buffers, offsets, shared_field_numbers, 11, 128};
-
-  ASSERT_EQ(init(), 0) << message_;
-  EXPECT_FALSE(host::dos_exists("pkg/PROFIT/COMMIS.DAT"));
 
   options_.directory = "demo";
   options_.demo = true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/program.h"
+#include "shell/commission_screen.h"
 #include "shell/current_date_offer.h"
 #include "shell/launch_exchange.h"
 #include "shell/menu_screen.h"
@@ -62,6 +63,10 @@ ShellEnd run_shell(std::string_view reply) {
     }
     if (choice == kMenuPrintedOutput) {
       run_spool_viewer();
+      continue;
+    }
+    if (choice == kMenuCommissionSchedules) {
+      run_commission_screen();
       continue;
     }
     if (choice == kMenuSettings) {

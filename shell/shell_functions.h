@@ -1,5 +1,6 @@
 // The functions the shell's menu offers: the seven functions of the three
-// modules with their codes, then Settings, Printed Output and Quit.
+// modules with their codes, then Settings, Printed Output, Commission
+// Schedules and Quit.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,9 @@ struct ShellFunction {
 inline constexpr int kFunctionCount = 7;
 inline constexpr int kMenuSettings = 7;
 inline constexpr int kMenuPrintedOutput = 8;
-inline constexpr int kMenuQuit = 9;
-inline constexpr int kMenuEntries = 10;
+inline constexpr int kMenuCommissionSchedules = 9;
+inline constexpr int kMenuQuit = 10;
+inline constexpr int kMenuEntries = 11;
 
 inline constexpr ShellFunction kMenu[kMenuEntries] = {
     {"Master Ticker List", 528, "VRNMOD1"},
@@ -28,6 +30,7 @@ inline constexpr ShellFunction kMenu[kMenuEntries] = {
     {"Market Chart Indicators", 400, "VRNMOD9D"},
     {"Settings", 0, nullptr},
     {"Printed Output", 0, nullptr},
+    {"Commission Schedules", 0, nullptr},
     {"Quit", 0, nullptr},
 };
 

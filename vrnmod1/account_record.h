@@ -16,9 +16,35 @@
 //      10  78-79      2   breakeven probability
 //      11  80-126    47   not used by the modules
 //
-// Commission schedule record: the key (bytes 0-7) is the schedule's code
-// followed by a two-digit line number, "00" on its first line; the rest of
-// the record is the schedule, which these modules never interpret.
+// Commission schedule record (record of "COMMIS", 128 bytes).  A schedule
+// is one or more lines; line NN of schedule CODE is the record whose key is
+// CODE followed by the two digits NN, and line 00 is its first line.  The
+// modules read only the key: a key ending in "00" names a schedule.  The
+// rest is the schedule's content, kept by the shell's Commission Schedules
+// screen and read by the profit manager.  Numbers are decimal text,
+// NUL-padded; an empty number is 0.
+//   field  bytes   width  content
+//       1   0-7       8   key: schedule code (1 to 5 letters or digits, so
+//                          that an account's commission code can hold it)
+//                          and the line number 00 to 99
+//       2   8         1   reserved: kept as read, 0 in a new line
+//       3   9-48     40   line 00: description of the schedule; other lines:
+//                          not used, kept as read
+//       4   49        1   reserved
+//       5   50        1   reserved
+//       6   51-52     2   charge per share in cents, 0 to 99
+//       7   53-56     4   fixed charge per trade in dollars ("4.95", "35")
+//       8   57-58     2   minimum commission per trade in whole dollars
+//       9   59-62     4   percent of the trade value ("1.25")
+//      10   63        1   reserved
+//      11   64-69     6   up to: the largest trade value, in whole dollars,
+//                          that the line applies to; empty: no limit
+//      12   70-126   57   reserved (not transferred by the modules)
+//       -   127       1   not used
+// A trade of value V takes the first line, in the order of the line
+// numbers, whose "up to" is empty or at least V, and pays its fixed charge
+// + V x percent / 100 + shares x charge per share / 100, and at least its
+// minimum.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,86 @@
+// The commission schedules in "COMMIS": a schedule stored, changed and
+// deleted through the keyed engine, the list passing the keyed checker
+// after every change, and the bytes the form does not edit (reserved
+// fields, junk behind a field's NUL) written back as they were read.
+#include "shell/commission_schedules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/scratch_package.h"
+#include "vrnlib/frame/frame_test_support.h"
+#include "vrnlib/frame/settings.h"
+#include "vrnlib/keyed/keyed_check.h"
+
+namespace vrn::shell {
+namespace {
+
+class Commission : public testing::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    std::strcpy(settings.profit_manager_data_path, "");
+    ASSERT_EQ(open_commission_list(), 0);
+  }
+  void TearDown() override {
+    close_commission_list();
+    FrameTest::TearDown();
+  }
+  static void expect_sound(uint32_t keys) {
+    KeyedCheck check;
+    EXPECT_TRUE(check_keyed_pair("COMMIS", 128, &check)) << check.message;
+    EXPECT_EQ(check.keys[0], keys);
+  }
+  static std::string listed() {
+    std::string text;
+    for (const ScheduleEntry& e : list_schedules())
+      text += e.code + ":" + e.description + ":" + std::to_string(e.lines) + " ";
+    return text;
+  }
+  Schedule none_, first_, second_, read_;
+};
+
+TEST_F(Commission, StoreChangeAndDeleteASchedule) {
+  std::strcpy(first_.code, "AB1");
+  first_.lines[0].exists = true;
+  set_schedule_field(&first_.lines[0], schedule_field::description, "Discount");
+  set_schedule_field(&first_.lines[0], schedule_field::up_to, "5000");
+  set_schedule_field(&first_.lines[0], schedule_field::fixed, "4.95");
+  first_.lines[1].exists = true;
+  set_schedule_field(&first_.lines[1], schedule_field::percent, "1.25");
+  ASSERT_TRUE(store_schedule_changes(none_, first_));
+  expect_sound(2);
+  EXPECT_EQ(listed(), "AB1:Discount:2 ");
+
+  // A reserved byte and junk behind a NUL, as another program may leave
+  // them, stay through a change of another field.
+  auto data = test_support::file_bytes("COMMIS.DAT");
+  const size_t line00 = 128;  // record 2: a new schedule's line 00 goes last
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(&data[line00]), 5), "AB100");
+  data[line00 + 49] = 'R';
+  data[line00 + 100] = 0x5A;
+  data[line00 + 9 + 20] = 'J';  // behind the description's NUL
+  test_support::write_bytes("COMMIS.DAT", data);
+  read_schedule("AB1", &read_);
+  second_ = read_;
+  set_schedule_field(&second_.lines[0], schedule_field::minimum, "30");
+  second_.lines[1].exists = false;  // line 01 emptied
+  ASSERT_TRUE(store_schedule_changes(read_, second_));
+  expect_sound(1);
+  data = test_support::file_bytes("COMMIS.DAT");
+  EXPECT_EQ(data[line00 + 49], 'R');
+  EXPECT_EQ(data[line00 + 100], 0x5A);
+  EXPECT_EQ(data[line00 + 29], 'J');
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&data[line00 + 57]), 2), "30");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&data[line00 + 53]), 4), "4.95");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&data[line00 + 64]), 4), "5000");
+
+  ASSERT_TRUE(delete_schedule("AB1"));
+  expect_sound(0);
+  EXPECT_EQ(listed(), "");
+}
+
+}  // namespace
+}  // namespace vrn::shell
