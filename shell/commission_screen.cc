@@ -47,8 +47,10 @@ struct LineColumn {
 constexpr LineColumn kLineColumns[] = {
     {schedule_field::up_to, 8, 'R', "", 43, "up to $",
      "Enter the largest trade value in dollars for this line; empty: no limit."},
-    {schedule_field::fixed, 17, 'M', "0", 44, "fixed $", "Enter the fixed charge per trade in dollars."},
-    {schedule_field::percent, 26, 'M', "0", 45, "percent", "Enter the percent of the trade value."},
+    // No lower bounds: a bound would rewrite a value another program stored
+    // below it as soon as the user moved through the field.
+    {schedule_field::fixed, 17, 'M', "", 44, "fixed $", "Enter the fixed charge per trade in dollars."},
+    {schedule_field::percent, 26, 'M', "", 45, "percent", "Enter the percent of the trade value."},
     {schedule_field::per_share, 35, 'R', "", 46, "cents/share", "Enter the charge per share in cents."},
     {schedule_field::minimum, 48, 'R', "", 47, "minimum $",
      "Enter the minimum commission per trade in whole dollars."},

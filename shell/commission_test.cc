@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/headless.h"
+#include "shell/commission_screen.h"
 #include "tests/support/scratch_package.h"
 #include "vrnlib/frame/frame_test_support.h"
 #include "vrnlib/frame/settings.h"
@@ -80,6 +82,38 @@ TEST_F(Commission, StoreChangeAndDeleteASchedule) {
   ASSERT_TRUE(delete_schedule("AB1"));
   expect_sound(0);
   EXPECT_EQ(listed(), "");
+}
+
+// Values another program stored outside what the form would let a user
+// type (a negative charge) are written back as they were when the user
+// only moves through their fields and stores the schedule.
+TEST_F(Commission, ValuesMovedThroughKeepTheirBytes) {
+  std::strcpy(first_.code, "NEG");
+  first_.lines[0].exists = true;
+  set_schedule_field(&first_.lines[0], schedule_field::description, "Rebates");
+  set_schedule_field(&first_.lines[0], schedule_field::fixed, "-5");
+  set_schedule_field(&first_.lines[0], schedule_field::percent, "-1.5");
+  ASSERT_TRUE(store_schedule_changes(none_, first_));
+  close_commission_list();
+
+  // Enter on the schedule; Enter through the description, "100" into the
+  // line's first field, Enter through the two charges; Ctrl-End stores,
+  // Esc back.
+  for (const char c : std::string("\r\r100\r\r\r")) {
+    host::push_pause();
+    host::push_char(static_cast<uint8_t>(c));
+  }
+  host::push_pause();
+  host::push_extended(117);
+  host::push_pause();
+  host::push_char(27);
+  run_commission_screen();
+  ASSERT_EQ(open_commission_list(), 0);
+  expect_sound(1);
+  read_schedule("NEG", &read_);
+  EXPECT_EQ(std::string(read_.lines[0].fields[schedule_field::up_to]), "100");
+  EXPECT_EQ(std::string(read_.lines[0].fields[schedule_field::fixed]), "-5");
+  EXPECT_EQ(std::string(read_.lines[0].fields[schedule_field::percent]), "-1.5");
 }
 
 }  // namespace
