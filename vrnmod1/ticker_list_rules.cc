@@ -67,12 +67,10 @@ void show_first_date(ListSession& s, DayNumber d) {
 }
 
 // The header of the ticker's data file, when it can be read (quietly
-// when the file is missing).
+// when the file is missing).  The file is only read, so a read-only data
+// file (copied from a CD, say) reads as well as any other.
 bool read_ticker_header(const char* symbol, vrn::TickerHeader* header) {
-  int16_t handle = 0;
-  if (vrn::open_ticker_file(symbol, 1, &handle, header) != 0) return false;
-  vrn::close_checked(handle);
-  return true;
+  return vrn::read_ticker_file_header(symbol, 1, header) == 0;
 }
 
 bool ticker_file_exists(const char* symbol, char* path) {

@@ -8,6 +8,7 @@
 #include "vrnmod1/ticker_list_rules.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -130,6 +131,26 @@ TEST_F(TickerList, SymbolWithDataFileButNoRecordIsRebuiltFromTheHeader) {
   EXPECT_EQ(rec[6], "GROWTH");
   EXPECT_EQ(rec[9], day_text(day_of(1993, 6, 1)));
   EXPECT_EQ(rec[10], "");  // the base without an option data file goes with the flag N
+}
+
+// A read-only data file (copied from a CD) is only read for its header:
+// the record is rebuilt from it as from any other, and the file keeps its
+// bytes.
+TEST_F(TickerList, ReadOnlyDataFileIsRebuiltFromItsHeader) {
+  pkg_.make_ticker_file("ABC", day_of(1993, 6, 1), day_of(1993, 7, 7));
+  const std::string path = pkg_.ticker("ABC.DTA");
+  const auto before = price_test::file_bytes(path);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const ScreenRun r =
+      run("<Enter>ABC<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Esc>");
+  // (Storing the record then shows that its header cannot be brought up to
+  // date: the file is read-only.)
+  EXPECT_NE(ScreenRun::row(r.screens[5], 21).find("Example Industries Inc"), std::string::npos);
+  const auto rec = record("ABC");
+  ASSERT_EQ(rec.size(), 16u);
+  EXPECT_EQ(rec[1], "Example Industries Inc");
+  EXPECT_EQ(rec[9], day_text(day_of(1993, 6, 1)));
+  EXPECT_EQ(price_test::file_bytes(path), before);
 }
 
 TEST_F(TickerList, FirstDataDateOnAWeekendOrHolidayMovesToTheNextTradingDay) {
