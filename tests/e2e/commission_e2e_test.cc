@@ -13,24 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/scratch_package.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace e2e {
 namespace {
 
-struct Package {
-  std::string root, path;
-  Package() {
-    char name[] = "/tmp/vrn_commis_e2e_XXXXXX";
-    if (mkdtemp(name) == nullptr) return;
-    root = name;
-    path = root + "/pkg";
-    if (std::system((program_path("vrn") + " init " + path + " >/dev/null").c_str()) != 0)
-      path.clear();
-  }
-  ~Package() {
-    if (!root.empty()) std::filesystem::remove_all(root);
-  }
+struct Package : ScratchPackage {
+  Package() : ScratchPackage("vrn_commis_e2e") {}
 };
 
 std::vector<char> file_bytes(const std::string& path) {

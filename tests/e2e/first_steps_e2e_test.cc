@@ -10,24 +10,14 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/scratch_package.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace e2e {
 namespace {
 
-struct Package {
-  std::string root, path;
-  Package() {
-    char name[] = "/tmp/vrn_first_steps_XXXXXX";
-    if (mkdtemp(name) == nullptr) return;
-    root = name;
-    path = root + "/walk";
-    if (std::system((program_path("vrn") + " init " + path + " >/dev/null").c_str()) != 0)
-      path.clear();
-  }
-  ~Package() {
-    if (!root.empty()) std::filesystem::remove_all(root);
-  }
+struct Package : ScratchPackage {
+  Package() : ScratchPackage("vrn_first_steps", "walk") {}
 };
 
 // The text of the screen row r.

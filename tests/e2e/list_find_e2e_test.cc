@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/headless.h"
+#include "tests/e2e/scratch_package.h"
 #include "tests/e2e/tmux_session.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/keyed/keyed_access.h"
@@ -21,18 +22,8 @@
 namespace e2e {
 namespace {
 
-struct Package {
-  std::string root, path;
-  Package() {
-    char name[] = "/tmp/vrn_find_e2e_XXXXXX";
-    if (mkdtemp(name) == nullptr) return;
-    root = name;
-    path = root + "/pkg";
-    if (std::system((program_path("vrn") + " init " + path + " >/dev/null").c_str()) != 0) path.clear();
-  }
-  ~Package() {
-    if (!root.empty()) std::filesystem::remove_all(root);
-  }
+struct Package : ScratchPackage {
+  Package() : ScratchPackage("vrn_find_e2e") {}
 };
 
 // Stores records (fields 1.. as texts) into the keyed list `base`.

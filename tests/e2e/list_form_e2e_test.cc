@@ -17,38 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/scratch_package.h"
 #include "tests/e2e/tmux_session.h"
 #include "vrnlib/keyed/keyed_check.h"
 
 namespace e2e {
 namespace {
 
-struct Package {
-  std::string root, path;
-  Package() {
-    char name[] = "/tmp/vrn_option_e2e_XXXXXX";
-    if (mkdtemp(name) == nullptr) return;
-    root = name;
-    path = root + "/pkg";
-    if (std::system((program_path("vrn") + " init " + path + " >/dev/null").c_str()) != 0)
-      path.clear();
-  }
-  ~Package() {
-    if (!root.empty()) std::filesystem::remove_all(root);
-  }
-  // The file of that name anywhere in the package.
-  std::string find(const std::string& file) const {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(path))
-      if (e.path().filename() == file) return e.path().string();
-    return "";
-  }
-  // Every file of the package whose name starts with the prefix.
-  std::vector<std::string> files_starting(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-      if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
-    return out;
-  }
+struct Package : ScratchPackage {
+  Package() : ScratchPackage("vrn_option_e2e") {}
 };
 
 std::vector<char> bytes_of(const std::string& path) {

@@ -14,29 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/scratch_package.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace e2e {
 namespace {
 
-struct Package {
-  std::string root, path;
-  Package() {
-    char name[] = "/tmp/vrn_paste_e2e_XXXXXX";
-    if (mkdtemp(name) == nullptr) return;
-    root = name;
-    path = root + "/pkg";
-    if (std::system((program_path("vrn") + " init " + path + " >/dev/null").c_str()) != 0)
-      path.clear();
-  }
-  ~Package() {
-    if (!root.empty()) std::filesystem::remove_all(root);
-  }
-  std::string find(const std::string& file) const {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(path))
-      if (e.path().filename() == file) return e.path().string();
-    return "";
-  }
+struct Package : ScratchPackage {
+  Package() : ScratchPackage("vrn_paste_e2e") {}
 };
 
 ::testing::AssertionResult list_is_sound(const Package& package) {
