@@ -26,14 +26,16 @@ namespace vrn::shell {
 
 namespace {
 
-bool is_trading_day(int32_t day) { return weekday_or_holiday(static_cast<DayNumber>(day)) <= 4; }
+constexpr int kDayStepLimit = 14;
 
+// The trading day before `day`, counted in 16 bits: the day before -32768
+// is 32767.
 DayNumber trading_day_before(int32_t day) {
-  for (int i = 0; i < 14; ++i) {
-    --day;
-    if (is_trading_day(day)) break;
-  }
-  return static_cast<DayNumber>(day);
+  const DayNumber from = static_cast<DayNumber>(day);
+  int32_t d = previous_trading_day(from, kDayStepLimit);
+  if (d < INT16_MIN)
+    d = previous_trading_day(INT16_MAX + 1, static_cast<int>(kDayStepLimit - (from - INT16_MIN)));
+  return static_cast<DayNumber>(d);
 }
 
 struct Generator {

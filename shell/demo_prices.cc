@@ -101,7 +101,7 @@ int16_t write_demo_days(PriceFile* file, int16_t handle, DayNumber last, double 
   double close = start;
   bool first_write = true;
   for (int32_t d = file->first_date + 1; d <= last; ++d) {
-    if (weekday_or_holiday(static_cast<DayNumber>(d)) > 4) continue;
+    if (!is_trading_day(d)) continue;
     const double open = close;
     close = close * (1 + volatility * (walk->uniform() * 2 - 1.0) + 0.0002);
     if (close < 0.5) close = 0.5;

@@ -38,9 +38,6 @@ constexpr int16_t kHelpOptionsShortHistory = 35;
 constexpr int16_t kHelpOptionsBeforeData = 36;
 
 constexpr int kMonthsOfHistory = 10;
-// Weekends and a year's holidays never make more than a few days in a row
-// without trading; the bound keeps a damaged holiday file from a long run.
-constexpr int kTradingDaySearchLimit = 32;
 constexpr int16_t kOptionsFlagColumn = 66;
 
 bool buffer_is(const ListSession& s, int f, const char* text) {
@@ -87,13 +84,9 @@ FieldCheck check_first_date(ListSession& s) {
   const DayNumber old = buffer_day(s, kTickerFirstDateField);
   const bool was_empty = s.buffers[kTickerFirstDateField][0] == '\0';
   if (was_empty || d != old) {
-    bool moved = false;
-    for (int i = 0; i < kTradingDaySearchLimit && d < INT16_MAX && vrn::weekday_or_holiday(d) > 4;
-         ++i) {
-      ++d;
-      moved = true;
-    }
-    if (moved) show_first_date(s, d);
+    const DayNumber typed = d;
+    d = static_cast<DayNumber>(vrn::trading_day_on_or_after(d));
+    if (d != typed) show_first_date(s, d);
     // The date goes into the data file's date word.
     if (vrn::refuse_unstorable_date(d)) return FieldCheck::edit_again;
     if (months_before(vrn::latest_trading_day(), kMonthsOfHistory) < d)

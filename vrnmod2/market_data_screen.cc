@@ -94,25 +94,6 @@ uint64_t limited(int64_t value, uint64_t limit) {
   return static_cast<uint64_t>(value) > limit ? limit : static_cast<uint64_t>(value);
 }
 
-bool is_trading_day(DayNumber day) { return vrn::weekday_or_holiday(day) <= 4; }
-
-DayNumber next_trading_day_after(DayNumber day) {
-  int32_t next = day;
-  for (int i = 0; i < kMaximumDayStep && next < 32767; ++i) {
-    ++next;
-    if (is_trading_day(static_cast<DayNumber>(next))) break;
-  }
-  return static_cast<DayNumber>(next);
-}
-
-DayNumber trading_day_on_or_before(DayNumber day) {
-  int32_t back = day;
-  for (int i = 0; i < kMaximumDayStep && back > -32768 && !is_trading_day(static_cast<DayNumber>(back));
-       ++i)
-    --back;
-  return static_cast<DayNumber>(back);
-}
-
 void show_all_texts(const MarketForm& form) {
   for (int16_t i = 0; i < kMarketTextFieldCount; ++i) show_right_aligned(form.fields[i], form.texts[i]);
 }
@@ -335,7 +316,7 @@ void market_data_maintenance() {
     const int32_t typed = vrn::parse_date(date_field.value_text);
     if (typed < set->first_date || typed > current) continue;  // offered again
     day = static_cast<DayNumber>(typed < kEarliestMarketDay ? kEarliestMarketDay : typed);
-    day = trading_day_on_or_before(day);
+    day = static_cast<DayNumber>(vrn::trading_day_on_or_before(day, kMaximumDayStep));
     // The day may become the last date of the market and index files.
     if (vrn::refuse_unstorable_date(day)) continue;  // offered again
     vrn::write_text_at(date_field.row, date_field.column, vrn::settings.field_colours,
@@ -367,7 +348,7 @@ void market_data_maintenance() {
     blank_day_figures();
 
     // The next offer: the next trading day, until the current date.
-    if (day < current) day = next_trading_day_after(day);
+    if (day < current) day = static_cast<DayNumber>(vrn::next_trading_day(day, kMaximumDayStep));
     std::snprintf(offered, sizeof offered, "%s", vrn::format_date(day));
   }
 

@@ -47,39 +47,6 @@ namespace {
 
 constexpr int16_t kListLastRow = kListFirstRow + kListRows - 1;
 constexpr int16_t kListLeft = 1, kListRight = 78;
-// Weekends and the ten holiday slots of a year never make more than a few
-// non-trading days in a row; the bound keeps a damaged holiday file from
-// making a search run on.
-constexpr int kTradingDaySearchLimit = 32;
-
-bool is_trading_day(int32_t day) {
-  return day >= INT16_MIN && day <= INT16_MAX &&
-         vrn::weekday_or_holiday(static_cast<DayNumber>(day)) <= 4;
-}
-
-int32_t next_trading_day(int32_t day) {
-  for (int i = 0; i < kTradingDaySearchLimit && day < INT16_MAX; ++i) {
-    ++day;
-    if (is_trading_day(day)) break;
-  }
-  return day;
-}
-
-// The trading day before `day`; below -32768 when none is left.
-int32_t previous_trading_day(int32_t day) {
-  for (int i = 0; i < kTradingDaySearchLimit; ++i) {
-    --day;
-    if (day < INT16_MIN || is_trading_day(day)) break;
-  }
-  return day;
-}
-
-// A weekend or holiday moved back to the trading day before it.
-int32_t trading_day_at_or_before(int32_t day) {
-  for (int i = 0; i < kTradingDaySearchLimit && day > INT16_MIN && !is_trading_day(day); ++i) --day;
-  return day;
-}
-
 DayNumber parse_day(const char* text) {
   return static_cast<DayNumber>(static_cast<uint32_t>(vrn::parse_date(text)) & 0xFFFF);
 }
@@ -177,7 +144,7 @@ bool take_date(TickerDataState& state, int16_t extended, uint16_t key) {
   FieldDef& field = state.fields[kDateField];
   if (field.value_text[0] == '\0') return true;
   const DayNumber typed = parse_day(field.value_text);
-  int32_t d = trading_day_at_or_before(typed);
+  int32_t d = vrn::trading_day_on_or_before(typed);
   if (d > settings.current_date) d = settings.current_date;
   if (d < state.file.first_date) d = state.file.first_date;
   // The day may become the last date of the file's header.
@@ -315,7 +282,7 @@ bool act_on_key(TickerDataState& state, int16_t extended, uint16_t key) {
 // Moves the date on to the next trading day, at most the current date.
 void advance_date(TickerDataState& state) {
   char* text = state.texts[kDateField];
-  int32_t d = next_trading_day(parse_day(text));
+  int32_t d = vrn::next_trading_day(parse_day(text));
   if (d > settings.current_date) d = settings.current_date;
   copy_text(text, vrn::format_date(static_cast<DayNumber>(d)), state.fields[kDateField].length);
 }
@@ -409,7 +376,7 @@ int16_t show_days_ending(TickerDataState& state, DayNumber e) {
     copy_text(date_slot(state, i), vrn::format_date(static_cast<DayNumber>(day)), kDateSlotBytes);
     write_record_row(static_cast<int16_t>(kListFirstRow + i - 1), static_cast<DayNumber>(day),
                      state, record);
-    day = previous_trading_day(day);
+    day = vrn::previous_trading_day(day);
     // A day before the first date has no slot in the file: not read.
     if (day >= state.file.first_date) result = read_day(state, 0, day, &record);
   }
@@ -420,7 +387,7 @@ int16_t show_newer_day(TickerDataState& state) {
   if (state.rows_in_use == 0) return 0;
   int32_t t = parse_day(date_slot(state, state.row_map[1]));
   if (t >= settings.current_date) return 0;
-  t = next_trading_day(t);
+  t = vrn::next_trading_day(t);
   vrn::PriceRecord record;
   if (read_day(state, 1, t, &record) != 0) return state.last_file_result;
   scroll_list(true);
@@ -442,7 +409,7 @@ int16_t show_older_day(TickerDataState& state) {
   if (state.rows_in_use < kListRows) return 0;
   int32_t t = parse_day(date_slot(state, state.row_map[kListRows]));
   if (state.file.first_date >= t) return 0;
-  t = previous_trading_day(t);
+  t = vrn::previous_trading_day(t);
   if (t < state.file.first_date) return 0;
   vrn::PriceRecord record;
   if (read_day(state, 1, t, &record) != 0) return state.last_file_result;
@@ -470,7 +437,7 @@ int16_t show_first_days(TickerDataState& state) {
     state.rows_in_use = j;
     copy_text(date_slot(state, j), vrn::format_date(static_cast<DayNumber>(day)), kDateSlotBytes);
     write_record_row(kListFirstRow, static_cast<DayNumber>(day), state, record);
-    day = next_trading_day(day);
+    day = vrn::next_trading_day(day);
   }
   const int16_t n = state.rows_in_use;
   for (int16_t k = 1; k <= n / 2; ++k) {

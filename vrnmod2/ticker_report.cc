@@ -27,9 +27,6 @@ char report_line[kReportLineColumns + 1] = {};
 
 constexpr int16_t kDialogTop = 6, kDialogLeft = 14, kDialogBottom = 11, kDialogRight = 65;
 constexpr int16_t kNoticeRow = 9, kNoticeColumn = 32;
-// Trading days are at most a few days apart; a damaged holiday file
-// cannot make the search run on.
-constexpr int kTradingDaySearchLimit = 32;
 
 void blank_report_line() {
   std::memset(report_line, ' ', kReportLineColumns);
@@ -41,16 +38,6 @@ void print_report_line_and_blank() {
   vrn::print_carriage_return();
   vrn::print_line_feed();
   blank_report_line();
-}
-
-// The trading day before `day`, or a day before -32768 when none is left.
-int32_t previous_trading_day(int32_t day) {
-  for (int i = 0; i < kTradingDaySearchLimit; ++i) {
-    --day;
-    if (day < INT16_MIN) return day;
-    if (vrn::weekday_or_holiday(static_cast<vrn::DayNumber>(day)) <= 4) return day;
-  }
-  return day;
 }
 
 void end_line() { report_place(kReportEndLine, ""); }
@@ -161,7 +148,7 @@ void print_ticker_data_report(int16_t handle, const vrn::PriceFile& file) {
           ++page;
           report_page_heading(file, &line_count, page);
         }
-        day = previous_trading_day(day);
+        day = vrn::previous_trading_day(day);
         // Never a read before the first date: its slot would lie in front
         // of the records.
         if (day >= file.first_date) {

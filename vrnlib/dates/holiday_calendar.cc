@@ -49,6 +49,39 @@ int16_t weekday_or_holiday(DayNumber d) {
   return weekday_of_day(d);
 }
 
+bool is_trading_day(int32_t day) {
+  return day >= INT16_MIN && day <= INT16_MAX && weekday_or_holiday(static_cast<DayNumber>(day)) <= 4;
+}
+
+int32_t next_trading_day(int32_t day, int limit) {
+  for (int i = 0; i < limit && day < INT16_MAX; ++i) {
+    ++day;
+    if (is_trading_day(day)) break;
+  }
+  return day;
+}
+
+int32_t previous_trading_day(int32_t day, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    // One step below the range says none is left (and keeps clear of the
+    // bottom of int32_t).
+    if (day <= INT16_MIN) return day > INT32_MIN ? day - 1 : day;
+    --day;
+    if (is_trading_day(day)) break;
+  }
+  return day;
+}
+
+int32_t trading_day_on_or_after(int32_t day, int limit) {
+  for (int i = 0; i < limit && day < INT16_MAX && !is_trading_day(day); ++i) ++day;
+  return day;
+}
+
+int32_t trading_day_on_or_before(int32_t day, int limit) {
+  for (int i = 0; i < limit && day > INT16_MIN && !is_trading_day(day); ++i) --day;
+  return day;
+}
+
 void clear_holiday_table() {
   std::memset(holiday_table, 0, sizeof holiday_table);
   std::memset(holiday_names, 0, sizeof holiday_names);

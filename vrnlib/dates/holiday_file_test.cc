@@ -251,3 +251,90 @@ TEST_F(HolidayFileTest, DamagedFilesNeverBreakTheTest) {
 
 }  // namespace
 }  // namespace vrn
+
+namespace vrn {
+namespace {
+
+// The walks to a trading day, with the rules' holidays of 1992 and 1993
+// and a stored 1994 record whose ten slots close the exchange from Monday
+// 1994-03-07 to Friday 1994-03-18: with the weekends around them sixteen
+// days in a row without trading.
+TEST_F(HolidayFileTest, WalksToATradingDay) {
+  enum Walk { next, previous, on_or_after, on_or_before };
+  const auto walk = [](Walk w, int32_t from, int limit) {
+    switch (w) {
+      case next: return next_trading_day(from, limit);
+      case previous: return previous_trading_day(from, limit);
+      case on_or_after: return trading_day_on_or_after(from, limit);
+      case on_or_before: return trading_day_on_or_before(from, limit);
+    }
+    return from;
+  };
+  std::vector<uint8_t> bytes(25 * kHolidayRecordBytes, 0);
+  std::vector<uint8_t> closed = built_record(1994);
+  const unsigned closed_days[kHolidaySlots] = {7, 8, 9, 10, 11, 14, 15, 16, 17, 18};
+  for (int i = 0; i < kHolidaySlots; ++i) {
+    const int16_t d = day_of(1994, 3, closed_days[i]);
+    closed[202 + 2 * i] = static_cast<uint8_t>(d & 0xFF);
+    closed[203 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(d) >> 8);
+  }
+  std::copy(closed.begin(), closed.end(), bytes.begin() + 24 * kHolidayRecordBytes);
+  write_file("holiday.idx", bytes);
+
+  const int32_t kLimit = kTradingDayStepLimit;
+  const struct {
+    const char* what;
+    Walk walk;
+    int32_t from;
+    int limit;
+    int32_t expected;
+  } cases[] = {
+      {"weekend ahead", next, day_of(1993, 3, 5), kLimit, day_of(1993, 3, 8)},
+      {"weekend behind", previous, day_of(1993, 3, 8), kLimit, day_of(1993, 3, 5)},
+      {"midweek ahead", next, day_of(1993, 3, 9), kLimit, day_of(1993, 3, 10)},
+      {"holiday ahead", next, day_of(1993, 11, 24), kLimit, day_of(1993, 11, 26)},
+      {"holiday and weekend ahead", next, day_of(1993, 12, 23), kLimit, day_of(1993, 12, 27)},
+      {"holiday and weekend behind", previous, day_of(1993, 12, 27), kLimit, day_of(1993, 12, 23)},
+      {"over the year end ahead", next, day_of(1992, 12, 31), kLimit, day_of(1993, 1, 4)},
+      {"over the year end behind", previous, day_of(1993, 1, 4), kLimit, day_of(1992, 12, 31)},
+      {"a trading day stays", on_or_after, day_of(1993, 3, 9), kLimit, day_of(1993, 3, 9)},
+      {"a trading day stays", on_or_before, day_of(1993, 3, 9), kLimit, day_of(1993, 3, 9)},
+      {"Saturday on", on_or_after, day_of(1993, 3, 6), kLimit, day_of(1993, 3, 8)},
+      {"Sunday back", on_or_before, day_of(1993, 3, 7), kLimit, day_of(1993, 3, 5)},
+      {"holiday back over a weekend", on_or_before, day_of(1993, 7, 5), kLimit, day_of(1993, 7, 2)},
+      {"run of closed days ahead", next, day_of(1994, 3, 4), kLimit, day_of(1994, 3, 21)},
+      {"run of closed days behind", previous, day_of(1994, 3, 21), kLimit, day_of(1994, 3, 4)},
+      {"run on", on_or_after, day_of(1994, 3, 5), kLimit, day_of(1994, 3, 21)},
+      {"run back", on_or_before, day_of(1994, 3, 20), kLimit, day_of(1994, 3, 4)},
+      // A bound shorter than the run: the day reached is given.
+      {"bound ahead", next, day_of(1994, 3, 4), 14, day_of(1994, 3, 18)},
+      {"bound behind", previous, day_of(1994, 3, 21), 14, day_of(1994, 3, 7)},
+      {"bound on", on_or_after, day_of(1994, 3, 5), 14, day_of(1994, 3, 19)},
+      {"bound back", on_or_before, day_of(1994, 3, 20), 14, day_of(1994, 3, 6)},
+      {"no steps", next, day_of(1993, 3, 5), 0, day_of(1993, 3, 5)},
+      {"no steps", on_or_before, day_of(1993, 3, 7), 0, day_of(1993, 3, 7)},
+      // The ends of the 16-bit count: 32767 is Monday 2069-09-16, -32768
+      // Sunday 1890-04-13, -32767 the Monday after it.
+      {"top reached", next, 32766, kLimit, 32767},
+      {"top stays", next, 32767, kLimit, 32767},
+      {"beyond the top stays", next, 40000, kLimit, 40000},
+      {"top on", on_or_after, 32767, kLimit, 32767},
+      {"from beyond the top back", on_or_before, 32790, kLimit, 32767},
+      {"bottom reached", previous, -32766, kLimit, -32767},
+      {"none below the bottom", previous, -32767, kLimit, -32769},
+      {"none below the bottom", previous, -32768, kLimit, -32769},
+      {"far below stays clear of int32", previous, INT32_MIN, kLimit, INT32_MIN},
+      {"bottom back, untested", on_or_before, -32768, kLimit, -32768},
+      {"from below the bottom on", on_or_after, -32790, kLimit, -32767},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(walk(c.walk, c.from, c.limit), c.expected) << c.what << " from " << c.from;
+
+  EXPECT_FALSE(is_trading_day(32768));
+  EXPECT_FALSE(is_trading_day(-32769));
+  EXPECT_FALSE(is_trading_day(-32768));  // a Sunday
+  EXPECT_TRUE(is_trading_day(32767));
+}
+
+}  // namespace
+}  // namespace vrn

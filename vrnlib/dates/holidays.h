@@ -45,6 +45,31 @@ extern const char kDefaultHolidayNames[kHolidaySlots][kHolidayNameBytes];
 // 7 when d is a holiday of its year; otherwise the weekday 0-6.
 // Above 4 is not a trading day.
 int16_t weekday_or_holiday(DayNumber d);
+// Trading days: weekdays that are no holiday of their year.  Days are
+// taken as 32-bit values so that a walk can say it ran off the 16-bit
+// count; a day outside -32768..32767 is no trading day and is never
+// tested (testing a day may load or store a year of "holiday.idx").
+//
+// A walk stops after `limit` steps and gives the day it reached then,
+// trading day or not.  Weekends and the twenty holiday slots of two
+// adjoining years never make 32 days in a row without trading, so the
+// default bound only matters when a holiday file is damaged.
+inline constexpr int kTradingDayStepLimit = 32;
+
+// True when day is in the 16-bit range and weekday_or_holiday says 0-4.
+bool is_trading_day(int32_t day);
+// The first trading day after `day`; 32767 at most (32767 itself is
+// tested, nothing beyond it).  A day of 32767 or more comes back as it is.
+int32_t next_trading_day(int32_t day, int limit = kTradingDayStepLimit);
+// The last trading day before `day`; -32769 when the walk ran below -32768.
+int32_t previous_trading_day(int32_t day, int limit = kTradingDayStepLimit);
+// `day` when it is a trading day, else the first one after it; the walk
+// stops on 32767 without testing it.
+int32_t trading_day_on_or_after(int32_t day, int limit = kTradingDayStepLimit);
+// `day` when it is a trading day, else the last one before it; the walk
+// stops on -32768 without testing it.
+int32_t trading_day_on_or_before(int32_t day, int limit = kTradingDayStepLimit);
+
 // 1 when the table and names now hold that year, 0 when they were cleared.
 int16_t load_holiday_year(int16_t year);
 // Fills the ten entries by the rules (valid 1970-2069); names untouched.

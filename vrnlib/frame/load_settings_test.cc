@@ -247,5 +247,15 @@ TEST_F(LatestTradingDay, StepsBackOverWeekendsAndHolidays) {
   EXPECT_STREQ(settings.date_order, "DMY.");
 }
 
+// The clock's day count goes on past 32767 in 16 bits: Tuesday 2069-09-17
+// is day -32768, which the weekday test takes for a Sunday, and the day
+// before it is 32767, Monday 2069-09-16.
+TEST_F(LatestTradingDay, StepsBackOverTheEndOfTheDayCount) {
+  std::strcpy(settings.date_order, "MDY/");
+  EXPECT_EQ(on(2069, 9, 16), 32767);
+  EXPECT_EQ(on(2069, 9, 17), 32767);
+  EXPECT_EQ(on(2069, 9, 18), -32767);
+}
+
 }  // namespace
 }  // namespace vrn

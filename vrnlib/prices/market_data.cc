@@ -82,8 +82,6 @@ void close_open_files(MarketDataSet* set) {
   }
 }
 
-bool is_trading_day(DayNumber day) { return weekday_or_holiday(day) <= 4; }
-
 }  // namespace
 
 void market_data_path(char* path, int size) {

@@ -99,7 +99,7 @@ int16_t copy_trading_days(const PriceFile& old_file, int16_t old_handle, PriceFi
   int16_t result = 0;
   bool first_day = true;
   for (int32_t day = new_file->first_date; day <= old_file.last_date; ++day) {
-    if (weekday_or_holiday(static_cast<DayNumber>(day)) > 4) continue;
+    if (!is_trading_day(day)) continue;
     write_text_at(row, date_column, settings.dialog_text_colours,
                   format_date(static_cast<DayNumber>(day)));
     PriceRecord record;
