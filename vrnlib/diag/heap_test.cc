@@ -10,11 +10,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/faults.h"
 #include "host/headless.h"
 #include "host/memory.h"
+#include "vrnlib/diag/heap_buffer.h"
 #include "vrnlib/diag/memory_map.h"
 
 namespace vrn {
@@ -81,6 +83,47 @@ TEST_F(Heap, ClearedBlocksAreZeroAndBlocksAreUsableToTheirEnd) {
   void* empty = allocate(0, 1);
   EXPECT_NE(empty, nullptr);
   EXPECT_EQ(release_memory(empty, 1), 0);
+}
+
+// A heap buffer is one allocation and one free whatever moves it through:
+// a buffer moved from gives nothing back, one moved onto gives its own
+// block back first.
+TEST_F(Heap, HeapBufferTakesOneClearedBlockAndGivesItBackOnce) {
+  const auto live_blocks = [] {
+    int n = 0;
+    for_each_live_block([](const void*, uint32_t, uint32_t, void* count) { ++*static_cast<int*>(count); },
+                        &n);
+    return n;
+  };
+  const int live = live_blocks();
+  {
+    HeapBuffer a(300);
+    ASSERT_NE(a.bytes, nullptr);
+    EXPECT_EQ(a.size, 300);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(a.bytes[i], 0) << i;
+    a.bytes[299] = 0x5A;
+    uint8_t* const block = a.bytes;
+
+    HeapBuffer b(std::move(a));
+    EXPECT_EQ(b.bytes, block);
+    EXPECT_EQ(a.bytes, nullptr);
+    EXPECT_EQ(a.size, 0);
+    HeapBuffer c(16);
+    EXPECT_EQ(heap_counters().allocations, 2);
+    EXPECT_EQ(live_blocks(), live + 2);
+
+    c = std::move(b);  // c's own 16 bytes go back here
+    EXPECT_EQ(heap_counters().frees, 1);
+    EXPECT_EQ(c.bytes, block);
+    EXPECT_EQ(c.size, 300);
+    EXPECT_EQ(c.bytes[299], 0x5A);
+    c = std::move(c);
+    EXPECT_EQ(c.bytes, block);
+  }
+  EXPECT_EQ(heap_counters().allocations, 2);
+  EXPECT_EQ(heap_counters().frees, 2);
+  EXPECT_EQ(live_blocks(), live);
+  check_heap();  // no pointer was given back twice
 }
 
 TEST_F(Heap, CheckOfASoundHeapReturnsAndKeepsTheLargestFigures) {

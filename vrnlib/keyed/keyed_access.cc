@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/dos_files.h"
-#include "vrnlib/diag/heap.h"
+#include "vrnlib/diag/heap_buffer.h"
 #include "vrnlib/keyed/block_io.h"
 #include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_file.h"
@@ -13,14 +13,6 @@
 namespace vrn {
 
 namespace {
-
-struct RecordBuffer {
-  uint8_t* bytes;
-  RecordBuffer() : bytes(static_cast<uint8_t*>(allocate_cleared(1, kMaxRecordLength, 0))) {}
-  ~RecordBuffer() { release_memory(bytes, 0); }
-  RecordBuffer(const RecordBuffer&) = delete;
-  RecordBuffer& operator=(const RecordBuffer&) = delete;
-};
 
 int key_text_length(const char* key) {
   int n = 0;
@@ -36,7 +28,7 @@ void copy_key_out(char* key, const KeyText& text) {
 // Reads record `record` and hands its fields to the caller.
 void read_fields(const KeyedFile& file, uint16_t record, const RecordMap& map) {
   if (map.field_count == 0) return;
-  RecordBuffer r;
+  HeapBuffer r(kMaxRecordLength);
   read_record(file, record, map.record_length, r.bytes);
   copy_fields_out(r.bytes, map);
 }
@@ -57,7 +49,7 @@ int16_t take_current(KeyedFile& file, char* key, const RecordMap& map) {
 // or into a new record (r = 0).  Returns the record written, 0 when no
 // record number could be given.
 uint16_t write_fields(KeyedFile& file, uint16_t record, const RecordMap& map) {
-  RecordBuffer r;
+  HeapBuffer r(kMaxRecordLength);
   if (record > 0) {
     read_record(file, record, map.record_length, r.bytes);
   } else {

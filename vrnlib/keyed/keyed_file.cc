@@ -9,7 +9,7 @@
 #include "host/dos_files.h"
 #include "host/virtual_pc.h"
 #include "vrnlib/dates/dates.h"
-#include "vrnlib/diag/heap.h"
+#include "vrnlib/diag/heap_buffer.h"
 #include "vrnlib/keyed/block_io.h"
 #include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/keyed/file_errors.h"
@@ -19,15 +19,6 @@ namespace vrn {
 namespace {
 
 KeyedFile g_slots[kSlotCount];
-
-// A page buffer taken from the heap for the length of one operation.
-struct PageBuffer {
-  uint8_t* bytes;
-  PageBuffer() : bytes(static_cast<uint8_t*>(allocate_cleared(1, kPageSize, 0))) {}
-  ~PageBuffer() { release_memory(bytes, 0); }
-  PageBuffer(const PageBuffer&) = delete;
-  PageBuffer& operator=(const PageBuffer&) = delete;
-};
 
 void stamp_date(uint8_t* header, int offset) {
   char text[16] = {};
@@ -75,7 +66,7 @@ int16_t open_pair_file(const char* base_name, const char* extension, int16_t* ha
   if (h < 0 && host::pc().error_number == host::kDosErrorNotFound) {
     h = host::dos_create(path);
     if (h >= 5) {
-      PageBuffer zero;
+      HeapBuffer zero(kPageSize);
       write_block(h, 1, kPageSize, zero.bytes);
     }
   }
@@ -84,7 +75,7 @@ int16_t open_pair_file(const char* base_name, const char* extension, int16_t* ha
 }
 
 int16_t open_index_header(KeyedFile& file) {
-  PageBuffer header;
+  HeapBuffer header(kPageSize);
   if (!read_header(file, header.bytes)) return 1;  // reported by the read
   if (!header_has_signature(header.bytes)) build_new_header(header.bytes);
   stamp_date(header.bytes, 0);
@@ -140,7 +131,7 @@ int16_t write_index_page(const KeyedFile& file, uint16_t page, const uint8_t* bu
 }
 
 uint16_t allocate_page(KeyedFile& file) {
-  PageBuffer header, page;
+  HeapBuffer header(kPageSize), page(kPageSize);
   read_header(file, header.bytes);
   uint16_t next = get_uword(header.bytes, kHeaderNextPage);
   uint16_t head = get_uword(header.bytes, kHeaderFreePage);
@@ -164,7 +155,7 @@ uint16_t allocate_page(KeyedFile& file) {
 
 void free_page(KeyedFile& file, uint16_t page_number) {
   if (page_number < 2) return;
-  PageBuffer header, page;
+  HeapBuffer header(kPageSize), page(kPageSize);
   read_header(file, header.bytes);
   put_word_le(page.bytes, 0, get_uword(header.bytes, kHeaderFreePage));
   write_index_page(file, page_number, page.bytes);
@@ -173,7 +164,7 @@ void free_page(KeyedFile& file, uint16_t page_number) {
 }
 
 void set_key_root(KeyedFile& file, int16_t key_number, uint16_t page) {
-  PageBuffer header;
+  HeapBuffer header(kPageSize);
   read_header(file, header.bytes);
   file.key_roots[key_number] = page;
   put_word_le(header.bytes, kHeaderKeyRoots + 2 * key_number, page);
@@ -181,7 +172,7 @@ void set_key_root(KeyedFile& file, int16_t key_number, uint16_t page) {
 }
 
 uint16_t allocate_record(KeyedFile& file, uint16_t record_length) {
-  PageBuffer header, record;
+  HeapBuffer header(kPageSize), record(kPageSize);
   read_header(file, header.bytes);
   uint16_t next = get_uword(header.bytes, kHeaderNextRecord);
   uint16_t head = get_uword(header.bytes, kHeaderFreeRecord);
@@ -202,7 +193,7 @@ uint16_t allocate_record(KeyedFile& file, uint16_t record_length) {
 
 void free_record(KeyedFile& file, uint16_t record_number, uint16_t record_length) {
   if (record_number == 0) return;
-  PageBuffer header, record;
+  HeapBuffer header(kPageSize), record(kPageSize);
   read_header(file, header.bytes);
   put_word_le(record.bytes, 0, get_uword(header.bytes, kHeaderFreeRecord));
   write_record(file, record_number, record_length, record.bytes);

@@ -22,20 +22,12 @@
 
 #include <cstring>
 
-#include "vrnlib/diag/heap.h"
+#include "vrnlib/diag/heap_buffer.h"
 #include "vrnlib/keyed/block_io.h"
 
 namespace vrn {
 
 namespace {
-
-struct Page {
-  uint8_t* bytes;
-  Page() : bytes(static_cast<uint8_t*>(allocate_cleared(1, kPageSize, 0))) {}
-  ~Page() { release_memory(bytes, 0); }
-  Page(const Page&) = delete;
-  Page& operator=(const Page&) = delete;
-};
 
 // Reads a page and tells whether it can be used as a tree node.
 bool load_page(const KeyedFile& file, uint16_t number, uint8_t* bytes) {
@@ -54,7 +46,7 @@ void store_page(const KeyedFile& file, uint16_t number, const uint8_t* bytes) {
 // Rewrites one link word of a page (parent, previous or next).
 void set_page_word(const KeyedFile& file, uint16_t number, int offset, uint16_t value) {
   if (number < 2) return;
-  Page p;
+  HeapBuffer p(kPageSize);
   read_index_page(file, number, p.bytes);
   if (offset == kPageParent) set_page_parent(p.bytes, value);
   if (offset == kPagePrevious) set_page_previous(p.bytes, value);
@@ -105,7 +97,7 @@ void build_single_key_leaf(uint8_t* page, const uint8_t* key, int length, uint16
 // root.  `image`, when given, is the page as already changed by the caller.
 bool insert_into_page(KeyedFile& file, int16_t key_number, uint16_t number, const uint8_t* image,
                       const uint8_t* key_in, int length_in, uint16_t pointer_in) {
-  Page x, y;
+  HeapBuffer x(kPageSize), y(kPageSize);
   KeyText pending{};
   std::memcpy(pending.bytes, key_in, length_in);
   pending.length = static_cast<uint8_t>(length_in);
@@ -188,7 +180,7 @@ bool insert_into_page(KeyedFile& file, int16_t key_number, uint16_t number, cons
 // neighbour.  A page the longer key would overfill is split.
 bool replace_separators(KeyedFile& file, int16_t key_number, uint16_t number, KeyText old_key,
                         KeyText new_key, int levels) {
-  Page p;
+  HeapBuffer p(kPageSize);
   for (int level = 0; level < levels && number != 0; ++level) {
     if (!load_page(file, number, p.bytes)) return false;
     PageSearch s = search_page(p.bytes, old_key.bytes, old_key.length);
@@ -284,7 +276,7 @@ bool insert_key(KeyedFile& file, int16_t key_number, const TreeSearch& search, c
 
 bool delete_key(KeyedFile& file, int16_t key_number, const TreeSearch& search) {
   if (search.outcome != SearchOutcome::match) return false;
-  Page leaf, other;
+  HeapBuffer leaf(kPageSize), other(kPageSize);
   uint16_t leaf_number = search.leaf;
   if (!load_page(file, leaf_number, leaf.bytes)) return false;
   int q = search.position;
@@ -350,7 +342,7 @@ bool delete_key(KeyedFile& file, int16_t key_number, const TreeSearch& search) {
   free_page(file, freed);
 
   // Up the tree: remove the key that led to the freed page.
-  Page p, n;
+  HeapBuffer p(kPageSize), n(kPageSize);
   uint16_t number = freed_parent;
   for (int level = 0; level < levels_above && number != 0; ++level) {
     if (!load_page(file, number, p.bytes)) return false;
