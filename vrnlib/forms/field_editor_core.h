@@ -14,8 +14,10 @@
 //
 // The work buffer holds `size` bytes: at most `size` - 1 characters and
 // their terminator.  Every operation keeps the text contiguous (no NUL
-// inside it, zeros after it) and the position within 0 .. `size` - 2, so
-// no key sequence can write past the buffer or outside the field's cells.
+// inside it, text_length its length) and the position within
+// 0 .. `size` - 2, so no key sequence can write past the buffer or outside
+// the field's cells.  A field longer than 32767 bytes is edited in its
+// first 32767, the most the 16-bit text routines count.
 #pragma once
 
 #include <cstdint>
