@@ -5,37 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "vrnlib/keyed/keyed_damage_cases.h"
 #include "vrnlib/keyed/keyed_test_support.h"
 
 namespace {
 
 using namespace keyed_test;
-
-// Pages of the built pair: 2 = root, 3 to 5 = leaves.
-struct Damage {
-  const char* name;
-  size_t offset;  // in the index file
-  std::vector<uint8_t> bytes;
-  const char* message;  // part of the checker's message
-};
-
-const Damage kDamages[] = {
-    {"signature", 108, {0}, "signature"},
-    {"leaf kind", 2 * 512 + 0, {7}, "kind 7"},
-    {"count above 81", 2 * 512 + 249, {200}, "key count 200"},
-    {"offsets out of order", 2 * 512 + 2, {0x40}, "out of order"},
-    {"keys out of order", 2 * 512 + 256, {'Z'}, "out of order"},
-    {"next-page cycle", 3 * 512 + 254, {3, 0}, "next page"},
-    {"child is the root", 512 + 84 + 2, {2, 0}, "reached twice"},
-    {"child beyond the file", 512 + 84 + 2, {0x00, 0x70}, "outside pages"},
-    {"parent word", 3 * 512 + 252, {9, 0}, "parent word"},
-    {"separator differs", 512 + 259, {'0'}, "separator"},
-    {"leaf p[0] not next", 2 * 512 + 84, {5, 0}, "p[0]"},
-    {"record beyond next record", 2 * 512 + 86, {0x00, 0x7F}, "next record number"},
-    {"free page list cycle", 5 * 512, {6, 0}, "free page"},
-    {"free record head in use", 24, {1, 0}, "in use"},
-    {"tail not zero", 2 * 512 + 500, {1}, "tail"},
-};
 
 class KeyedCheckTest : public ::testing::Test {
  protected:
@@ -56,15 +31,10 @@ TEST_F(KeyedCheckTest, SoundPairPassesWithItsCounts) {
 }
 
 TEST_F(KeyedCheckTest, EachDamageIsNamedAndCommandsSurviveIt) {
-  Bytes sound = file_bytes(base + ".IDX");
   // One free page after the tree for the free list cases.
-  sound.resize(6 * 512, 0);
-  vrn::put_word_le(sound.data(), vrn::kHeaderNextPage, 7);
-  vrn::put_word_le(sound.data(), vrn::kHeaderFreePage, 6);
+  const Bytes sound = index_with_free_page(base);
   for (const Damage& d : kDamages) {
-    Bytes idx = sound;
-    std::copy(d.bytes.begin(), d.bytes.end(), idx.begin() + static_cast<long>(d.offset));
-    write_bytes(base + ".IDX", idx);
+    write_bytes(base + ".IDX", damaged_index(sound, d));
     vrn::KeyedCheck report;
     EXPECT_FALSE(vrn::check_keyed_pair(base.c_str(), kLength, &report)) << d.name;
     EXPECT_NE(std::string(report.message).find(d.message), std::string::npos) << d.name << ": " << report.message;
