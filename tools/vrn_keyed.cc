@@ -1,12 +1,15 @@
-// vrn-keyed: looks into a keyed file pair without changing it.
+// vrn-keyed: looks into a keyed file pair, and repairs a damaged index.
 //   vrn-keyed check BASE [LENGTH]   verify the pair (LENGTH: record length,
 //                                   default 128; 0 skips the record checks)
 //   vrn-keyed list BASE [KEY]       keys of index KEY (default 0) in order,
 //                                   each with its record number
 //   vrn-keyed dump BASE PAGE        one index page, field by field
+//   vrn-keyed repair BASE LENGTH [--key-offset N --key-width N]
+//                                   rebuild the index from the records
 //   vrn-keyed [SUBCOMMAND] --help, vrn-keyed --version
 // BASE is the path without the extension.  Exit status 0 when the pair is
-// sound (or the listing or dump was made), 1 on damage, 2 on bad usage.
+// sound (or the listing or dump was made, or the repair done), 1 on damage
+// (or a repair that could not be done), 2 on bad usage.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +17,15 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "host/headless.h"
+#include "host/shell_services.h"
 #include "vrnlib/frame/program_info.h"
 #include "vrnlib/keyed/block_io.h"
 #include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/keyed/keyed_check.h"
 #include "vrnlib/keyed/keyed_file.h"
 #include "vrnlib/keyed/keyed_page.h"
+#include "vrnlib/keyed/keyed_repair.h"
 #include "vrnlib/keyed/keyed_tree.h"
 
 namespace {
@@ -45,6 +51,18 @@ constexpr Subcommand kSubcommands[] = {
     {"dump",
      "usage: vrn-keyed dump BASE PAGE\n"
      "Shows page PAGE of BASE.IDX field by field (page 1: the header).\n"},
+    {"repair",
+     "usage: vrn-keyed repair BASE LENGTH [--key-offset N --key-width N]\n"
+     "Builds a new BASE.IDX from the records of BASE.DAT (LENGTH: the record\n"
+     "length).  Each record keeps its number; its key is the text of the key field\n"
+     "up to the first NUL byte.  TICLIST, ACCLIST and COMMIS keep their key at byte\n"
+     "0 (8, 5 and 8 bytes); other lists need --key-offset and --key-width.  Records\n"
+     "on the free record list stay free as far as the list holds.  A record without\n"
+     "a key, or with the key of another, stays in BASE.DAT unindexed and is named.\n"
+     "The damaged pair is first kept as BASE.IXn and BASE.DTn (n the first of 1 to\n"
+     "9 free for both; no file is overwritten), then the new pair is checked.  Stop\n"
+     "the programs that use the list first.  Exit status 0 when the repaired pair\n"
+     "is sound, 1 when the repair could not be done (nothing was changed).\n"},
 };
 
 constexpr vrn::ProgramInfo kInfo{
@@ -52,14 +70,16 @@ constexpr vrn::ProgramInfo kInfo{
     "usage: vrn-keyed check BASE [LENGTH]\n"
     "       vrn-keyed list BASE [KEY]\n"
     "       vrn-keyed dump BASE PAGE\n"
-    "       vrn-keyed [check|list|dump] --help | --version\n"
+    "       vrn-keyed repair BASE LENGTH [--key-offset N --key-width N]\n"
+    "       vrn-keyed [check|list|dump|repair] --help | --version\n"
     "Looks into a keyed file pair, BASE.DAT and BASE.IDX (BASE is the path without\n"
-    "the extension, for example TICKERS/TICLIST), and never changes it.\n"
-    "  check  verify the pair (LENGTH: the record length, default 128)\n"
-    "  list   the keys of an index in order, with their record numbers\n"
-    "  dump   one index page, field by field\n"
+    "the extension, for example TICKERS/TICLIST); only repair changes it.\n"
+    "  check   verify the pair (LENGTH: the record length, default 128)\n"
+    "  list    the keys of an index in order, with their record numbers\n"
+    "  dump    one index page, field by field\n"
+    "  repair  a new index from the records, the damaged pair kept aside\n"
     "Results on standard output.  Exit status 0 when all is well, 1 when the pair\n"
-    "is damaged or cannot be read, 2 on wrong usage.\n"};
+    "is damaged or cannot be read (or repaired), 2 on wrong usage.\n"};
 
 int usage() {
   std::fputs(kInfo.usage, stderr);
@@ -170,6 +190,102 @@ int run_dump(const std::string& base, int page) {
   return 0;
 }
 
+// A number argument in [low, high]; false when it is not one.
+bool parse_number(const char* text, long low, long high, long* value) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+std::string record_list(const std::vector<uint16_t>& records) {
+  std::string s;
+  size_t shown = records.size() < 20 ? records.size() : 20;
+  for (size_t i = 0; i < shown; ++i) s += (i ? ", " : "") + std::to_string(records[i]);
+  if (shown < records.size()) s += " and " + std::to_string(records.size() - shown) + " more";
+  return s;
+}
+
+int run_repair(int argc, char** argv) {
+  if (argc < 4) return usage();
+  const std::string base = argv[2];
+  long length = 0, offset = -1, width = -1;
+  if (!parse_number(argv[3], 1, vrn::kMaxRecordLength, &length)) return usage();
+  for (int i = 4; i < argc; i += 2) {
+    long* target = std::strcmp(argv[i], "--key-offset") == 0  ? &offset
+                   : std::strcmp(argv[i], "--key-width") == 0 ? &width
+                                                              : nullptr;
+    if (target == nullptr || i + 1 >= argc || !parse_number(argv[i + 1], 0, length, target)) return usage();
+  }
+  vrn::KeyPlace place;
+  const bool known = vrn::known_key_place(base, &place);
+  if (offset >= 0) place.offset = static_cast<uint16_t>(offset);
+  if (width >= 0) place.width = static_cast<uint16_t>(width);
+  if (!known && (offset < 0 || width < 0)) {
+    std::fprintf(stderr,
+                 "vrn-keyed repair: where the records of %s hold their key is not known; give "
+                 "--key-offset and --key-width\n",
+                 vrn::display_path(base).c_str());
+    return 2;
+  }
+  if (place.width < 1 || place.width > vrn::kMaxKeyLength || place.offset + place.width > length) {
+    std::fprintf(stderr, "vrn-keyed repair: the key field must be 1 to 59 bytes inside the record\n");
+    return 2;
+  }
+  // No terminal is taken; the headless machine runs on the real calendar,
+  // which stamps the new index header.
+  host::start_headless();
+  host::set_clock(host::local_date_time());
+  vrn::KeyedRepair r;
+  const bool repaired = vrn::repair_keyed_pair(base.c_str(), static_cast<uint16_t>(length), place, &r);
+  const std::string shown = vrn::display_path(base);
+  if (r.records_read > 0 || repaired) {
+    if (r.index_missing)
+      std::printf("%s: no index file\n", shown.c_str());
+    else if (r.damaged_before)
+      std::printf("%s: damaged: %s\n", shown.c_str(), r.damage);
+    else
+      std::printf("%s: sound before the repair\n", shown.c_str());
+    std::printf("  records read: %u (record numbers 1 to %u): %u live, %u on the free list, %zu blank\n",
+                r.records_read, r.records_read, r.live, r.free_records, r.blank.size());
+    if (r.free_list_cut) std::printf("  %s; the rest is judged by its bytes\n", r.free_list_note);
+    if (!r.blank.empty())
+      std::printf("  blank records (zero after their first word), left as they are: %s\n",
+                  record_list(r.blank).c_str());
+    std::printf("  keys rebuilt: %u, from bytes %u to %u of each record\n", r.keys_rebuilt, place.offset,
+                place.offset + place.width - 1);
+    if (!r.empty_keys.empty())
+      std::printf("  records without a key, kept in the data file but not indexed: %s\n",
+                  record_list(r.empty_keys).c_str());
+    for (const vrn::RepairDuplicate& d : r.duplicates) {
+      const auto* k = reinterpret_cast<const uint8_t*>(d.key.data());
+      std::printf("  key %s: record %u indexed; the same key in record(s) %s, kept in the data file but not "
+                  "indexed\n",
+                  printable(k, static_cast<int>(d.key.size())).c_str(), d.indexed, record_list(d.others).c_str());
+    }
+    for (int k = 1; k < vrn::kKeyCount; ++k) {
+      if (r.alternate_indexes & (1u << k))
+        std::printf("  index %d of the damaged pair is not rebuilt: its keys are not kept in the records\n", k);
+    }
+  }
+  if (!r.aside_data.empty()) {
+    if (r.aside_index.empty())
+      std::printf("  the data file was kept as %s\n", vrn::display_path(r.aside_data).c_str());
+    else
+      std::printf("  the damaged pair was kept as %s and %s\n", vrn::display_path(r.aside_index).c_str(),
+                  vrn::display_path(r.aside_data).c_str());
+  }
+  if (!repaired) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vrn-keyed repair: %s: %s\n", shown.c_str(), r.message);
+    return 1;
+  }
+  std::printf("  the repaired pair is sound: %u keys in %d levels, next record %u, %u free records\n",
+              r.check.keys[0], r.check.depth[0], r.check.next_record, r.check.free_records);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +301,7 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) return usage();
   std::string command = argv[1];
+  if (command == "repair") return run_repair(argc, argv);
   std::string base = argv[2];
   if (command == "check") return run_check(base, argc > 3 ? std::atoi(argv[3]) : 128);
   if (command == "list") {
