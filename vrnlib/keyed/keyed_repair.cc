@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "vrnlib/diag/heap_buffer.h"
 #include "vrnlib/keyed/block_io.h"
 #include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/keyed/file_errors.h"
@@ -188,11 +189,19 @@ bool build_new_pair(const std::string& temporary, const std::vector<uint8_t>& da
   if (call_engine(slot, 'O', temporary, length) != 0) return fail(report, "cannot open " + temporary);
   KeyedFile& file = keyed_slot(static_cast<uint16_t>(slot));
   bool ok = true;
-  uint8_t header[kPageSize];
-  read_index_page(file, 1, header);
-  put_word_le(header, kHeaderNextRecord, plan.next_record);
-  write_index_page(file, 1, header);
-  for (const auto& [record, key] : plan.keys) {
+  {
+    // The next record number of the damaged pair, so that records keep
+    // their numbers and new ones come after them.
+    HeapBuffer header(kPageSize);
+    ok = header.bytes != nullptr;
+    if (ok) {
+      read_index_page(file, 1, header.bytes);
+      put_word_le(header.bytes, kHeaderNextRecord, plan.next_record);
+      write_index_page(file, 1, header.bytes);
+    }
+  }
+  for (size_t i = 0; ok && i < plan.keys.size(); ++i) {
+    const auto& [record, key] = plan.keys[i];
     const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
     int n = static_cast<int>(key.size());
     TreeSearch s = search_tree(file, 0, k, n);
