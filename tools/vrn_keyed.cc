@@ -247,8 +247,8 @@ int run_repair(int argc, char** argv) {
       std::printf("%s: damaged: %s\n", shown.c_str(), r.damage);
     else
       std::printf("%s: sound before the repair\n", shown.c_str());
-    std::printf("  records read: %u (record numbers 1 to %u): %u live, %u on the free list, %zu blank\n",
-                r.records_read, r.records_read, r.live, r.free_records, r.blank.size());
+    std::printf("  records read: %u: %u live, %u on the free list, %zu blank\n", r.records_read, r.live,
+                r.free_records, r.blank.size());
     if (r.free_list_cut) std::printf("  %s; the rest is judged by its bytes\n", r.free_list_note);
     if (!r.blank.empty())
       std::printf("  blank records (zero after their first word), left as they are: %s\n",
@@ -263,6 +263,19 @@ int run_repair(int argc, char** argv) {
       std::printf("  key %s: record %u indexed; the same key in record(s) %s, kept in the data file but not "
                   "indexed\n",
                   printable(k, static_cast<int>(d.key.size())).c_str(), d.indexed, record_list(d.others).c_str());
+    }
+    if (!r.key_changes.empty()) {
+      std::printf("  %zu record(s) named by another key in the damaged index than their key field holds:\n",
+                  r.key_changes.size());
+      for (size_t i = 0; i < r.key_changes.size() && i < 10; ++i) {
+        const vrn::RepairKeyChange& c = r.key_changes[i];
+        std::printf("    record %u: %s, now %s\n", c.record,
+                    printable(reinterpret_cast<const uint8_t*>(c.old_key.data()), static_cast<int>(c.old_key.size())).c_str(),
+                    c.new_key.empty() ? "not indexed"
+                                      : printable(reinterpret_cast<const uint8_t*>(c.new_key.data()),
+                                                  static_cast<int>(c.new_key.size())).c_str());
+      }
+      if (r.key_changes.size() > 10) std::printf("    and %zu more\n", r.key_changes.size() - 10);
     }
     for (int k = 1; k < vrn::kKeyCount; ++k) {
       if (r.alternate_indexes & (1u << k))

@@ -356,6 +356,16 @@ bool repair_keyed_pair(const char* base_name, uint16_t record_length, KeyPlace p
   }
   std::sort(plan.keys.begin(), plan.keys.end());
   report->keys_rebuilt = static_cast<uint32_t>(plan.keys.size());
+  std::vector<const std::string*> indexed_key(records.count + 1, nullptr);
+  for (const auto& [record, key] : plan.keys) indexed_key[record] = &key;
+  for (const auto& [key, record] : salvaged) {
+    if (record == 0 || record > records.count || state[record] != kLive) continue;
+    const std::string* now = indexed_key[record];
+    if (now && *now == key) continue;
+    report->key_changes.push_back(RepairKeyChange{record, key, now ? *now : std::string()});
+  }
+  std::sort(report->key_changes.begin(), report->key_changes.end(),
+            [](const RepairKeyChange& a, const RepairKeyChange& b) { return a.record < b.record; });
   report->next_record = plan.next_record;
 
   // The new pair beside the old one, then the swap.

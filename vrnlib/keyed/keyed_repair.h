@@ -23,7 +23,9 @@
 //      whose key another live record has too, stays in the data file as it
 //      is, unindexed, and is named in the report; of records sharing a key
 //      the one the damaged index still names for it gets the key, else the
-//      lowest record number.
+//      lowest record number.  Where the sound leaves of the damaged index
+//      name a live record by another key than its key field, the report
+//      says so (a wrong key place shows here first).
 //   3. Writes the new pair through the engine under a temporary base name
 //      in the same directory: a copy of the data file, a new index with
 //      the next record number kept, every key inserted with its own
@@ -65,6 +67,14 @@ struct RepairDuplicate {
   std::vector<uint16_t> others;    // kept in the data file, unindexed
 };
 
+// A record that the damaged index names by another key than its key field
+// holds (the key field is what the new index takes).
+struct RepairKeyChange {
+  uint16_t record = 0;
+  std::string old_key;  // in the damaged index
+  std::string new_key;  // in the new index; empty when not indexed
+};
+
 struct KeyedRepair {
   bool repaired = false;           // the new pair is in place and sound
   char message[200] = {};          // why nothing was repaired, or what went wrong after
@@ -81,6 +91,7 @@ struct KeyedRepair {
   uint32_t keys_rebuilt = 0;
   std::vector<uint16_t> empty_keys;  // live records without a key
   std::vector<RepairDuplicate> duplicates;
+  std::vector<RepairKeyChange> key_changes;  // by record number
   uint16_t alternate_indexes = 0;  // bit k: the damaged header had a root for key k (1 to 10)
   std::string aside_index, aside_data;  // where the damaged pair was kept
   KeyedCheck check;                // the checker on the new pair in place

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "host/faults.h"
 #include "vrnlib/keyed/keyed_damage_cases.h"
@@ -265,6 +266,16 @@ TEST(KeyedRepairTest, RecordsWithoutAUsableKeyStayAndAreNamed) {
     EXPECT_EQ(report.duplicates[1].indexed, c.c1_owner) << c.name;
     EXPECT_EQ(report.duplicates[1].others, std::vector<uint16_t>{static_cast<uint16_t>(8 - c.c1_owner)}) << c.name;
     EXPECT_EQ(report.check.unused_records, 3u);  // kept, unindexed
+    // What the readable index said otherwise: A2 was record 2, A3 record 3, C2 record 7.
+    std::vector<std::tuple<uint16_t, std::string, std::string>> changes;
+    for (const vrn::RepairKeyChange& k : report.key_changes) changes.emplace_back(k.record, k.old_key, k.new_key);
+    if (c.keep_index) {
+      const std::vector<std::tuple<uint16_t, std::string, std::string>> expected = {
+          {2, "A2", c.c1_owner == 2 ? "C1" : ""}, {3, "A3", ""}, {7, "C2", ""}};
+      EXPECT_EQ(changes, expected);
+    } else {
+      EXPECT_TRUE(changes.empty());
+    }
     EXPECT_EQ(file_bytes(pair.base + ".DAT"), data) << c.name;
     Listing after = list_pair(pair.base);
     EXPECT_EQ(after.size(), 4u);
