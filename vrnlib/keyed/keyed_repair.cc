@@ -56,12 +56,16 @@ std::string directory_part(std::string_view path) {
   return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
 }
 
+// The whole file; false when it cannot be opened or not all of it is read
+// (a repair from part of a file would drop the rest).
 bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
   int16_t h = host::dos_open(path, host::OpenMode::read);
   if (h < 0) return false;
-  read_whole_file(h, bytes);
+  uint32_t size = 0;
+  bool ok = host::dos_seek(h, 0, host::SeekFrom::end, &size) == 0;
+  if (ok) read_whole_file(h, bytes);
   host::dos_close(h);
-  return true;
+  return ok && bytes->size() == size;
 }
 
 bool write_new_file(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -262,10 +266,10 @@ bool repair_keyed_pair(const char* base_name, uint16_t record_length, KeyPlace p
 
   const std::string index_path = base + ".IDX", data_path = base + ".DAT";
   std::vector<uint8_t> index, data;
-  if (!read_file(data_path, &data)) return fail(report, "cannot read " + data_path);
+  if (!read_file(data_path, &data)) return fail(report, "cannot read " + data_path + "; nothing was changed");
   report->index_missing = !host::dos_exists(index_path);
   if (!report->index_missing && !read_file(index_path, &index))
-    return fail(report, "cannot read " + index_path);
+    return fail(report, "cannot read " + index_path + "; nothing was changed");
   KeyedCheck before;
   report->damaged_before = !check_keyed_pair(base_name, record_length, &before);
   std::snprintf(report->damage, sizeof report->damage, "%s", before.message);

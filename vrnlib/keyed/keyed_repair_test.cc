@@ -313,6 +313,8 @@ TEST(KeyedRepairTest, ARepairThatCannotFinishChangesNothing) {
     bool from_nth;
   };
   const Case cases[] = {
+      {"the data file cannot be read", host::FaultKind::read, 1, false},
+      {"the index file cannot be read", host::FaultKind::read, 2, false},
       {"every write fails", host::FaultKind::write, 1, true},
       {"disk full part way", host::FaultKind::write_disk_full, 5, true},
       {"the data file cannot be renamed aside", host::FaultKind::rename, 2, false},
