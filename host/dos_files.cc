@@ -1,12 +1,9 @@
-// DOS-like file services: handle table, DOS path text, case-insensitive
-// name resolution, the read-only attribute, wildcard search.
+// DOS-like file services over the selected file system: handle table, DOS
+// path text, case-insensitive name resolution, the read-only attribute,
+// wildcard search, DOS error numbers.
 #include "host/dos_files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,21 +11,24 @@
 #include <cctype>
 #include <vector>
 
-#include "host/faults.h"
+#include "host/file_system.h"
 #include "host/virtual_pc.h"
 
 namespace host {
 
 namespace {
 
-// DOS FILES= limit: handles 5 .. 5 + kMaxHandles - 1.
+// DOS FILES= limit: handles 5 .. 5 + kMaxHandles - 1.  Each open handle
+// keeps its file system's file number and the DOS file pointer.
 constexpr int kFirstHandle = 5;
 constexpr int kMaxHandles = 60;
-std::array<int, kMaxHandles> g_fds = [] {
-  std::array<int, kMaxHandles> a{};
-  a.fill(-1);
-  return a;
-}();
+
+struct Handle {
+  FileSystem* fs = nullptr;  // null: the handle is free
+  int32_t file = -1;
+  uint32_t position = 0;
+};
+std::array<Handle, kMaxHandles> g_handles;
 
 int dos_error_from_errno(int e) {
   switch (e) {
@@ -51,28 +51,30 @@ int dos_error_from_errno(int e) {
   }
 }
 
-int fail_with(int dos_error) {
-  pc().error_number = dos_error;
-  return -1;
+FileResult dos_failure(int dos_error) { return file_error(dos_error); }
+
+// A failed file system result in DOS terms.
+FileResult dos_failure_of(const FileResult& r) {
+  FileResult d = file_error(dos_error_from_errno(r.error));
+  d.at_positioning = r.at_positioning;
+  return d;
 }
 
-int fail_errno() { return fail_with(dos_error_from_errno(errno)); }
-
-int fd_of(int16_t handle) {
+Handle* handle_of(int16_t handle) {
   int i = handle - kFirstHandle;
-  if (i < 0 || i >= kMaxHandles) return -1;
-  return g_fds[i];
+  if (i < 0 || i >= kMaxHandles || g_handles[i].fs == nullptr) return nullptr;
+  return &g_handles[i];
 }
 
-int16_t store_fd(int fd) {
+FileResult store_file(FileSystem& fs, int32_t file) {
   for (int i = 0; i < kMaxHandles; ++i) {
-    if (g_fds[i] < 0) {
-      g_fds[i] = fd;
-      return static_cast<int16_t>(i + kFirstHandle);
+    if (g_handles[i].fs == nullptr) {
+      g_handles[i] = Handle{&fs, file, 0};
+      return file_value(i + kFirstHandle);
     }
   }
-  ::close(fd);
-  return static_cast<int16_t>(fail_with(kDosErrorTooMany));
+  fs.close(file);
+  return dos_failure(kDosErrorTooMany);
 }
 
 // DOS text to a host path with "/" separators, the drive letter dropped.
@@ -84,30 +86,21 @@ std::string slashed(std::string_view dos_path) {
   return s;
 }
 
-bool exists_exactly(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+FileInfo info_of(const std::string& path) {
+  FileInfo info;
+  if (!path.empty()) file_system().stat(path, &info);
+  return info;
 }
+
+bool exists_exactly(const std::string& path) { return info_of(path).exists; }
 
 // The entry of `dir` whose name equals `name` ignoring case, or "".
 std::string case_insensitive_entry(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
-}
-
-bool is_read_only(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+  std::vector<std::string> names;
+  if (!file_system().list_directory(dir.empty() ? "." : dir, &names).ok()) return {};
+  for (const std::string& entry : names)
+    if (::strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
+  return {};
 }
 
 void split_dir(const std::string& path, std::string* dir, std::string* name) {
@@ -121,31 +114,26 @@ void split_dir(const std::string& path, std::string* dir, std::string* name) {
   }
 }
 
-bool matches_search(const FindData& f, const std::string& name, const struct stat& st) {
+bool matches_search(const FindData& f, const std::string& name, const FileInfo& info) {
   if (name == "." || name == "..") return false;
-  bool is_dir = S_ISDIR(st.st_mode);
-  if (is_dir && !(f.search_attributes & kAttrDirectory)) return false;
-  if (!is_dir && !S_ISREG(st.st_mode)) return false;
+  if (info.is_directory && !(f.search_attributes & kAttrDirectory)) return false;
+  if (!info.is_directory && !info.is_regular) return false;
   return dos_wildcard_match(f.pattern, name);
 }
 
 int find_from(FindData* f) {
-  std::string dir = f->directory.empty() ? std::string(".") : f->directory;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return kDosErrorNotFound;
   std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
-  ::closedir(d);
+  if (!file_system().list_directory(f->directory.empty() ? std::string(".") : f->directory, &names).ok())
+    return kDosErrorNotFound;
   std::sort(names.begin(), names.end());
   for (size_t i = f->next_index; i < names.size(); ++i) {
-    struct stat st;
-    std::string full = f->directory + names[i];
-    if (::stat(full.c_str(), &st) != 0) continue;
-    if (!matches_search(*f, names[i], st)) continue;
+    const FileInfo info = info_of(f->directory + names[i]);
+    if (!info.resolves) continue;
+    if (!matches_search(*f, names[i], info)) continue;
     f->name = names[i];
-    f->size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-    f->attribute = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-    if (!S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0) f->attribute |= kAttrReadOnly;
+    f->size = info.is_directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(info.size, 0xFFFFFFFF));
+    f->attribute = info.is_directory ? kAttrDirectory : kAttrArchive;
+    if (info.read_only) f->attribute |= kAttrReadOnly;
     f->next_index = i + 1;
     return 0;
   }
@@ -177,43 +165,132 @@ bool glob_match(const char* p, const char* n) {
   return *p == 0;
 }
 
+// Opening for writing and creating over a file refuse a read-only one
+// (13), for every user, root included; a directory is refused too.
+FileResult refuse_open(const std::string& path, bool writing) {
+  const FileInfo info = info_of(path);
+  if (info.is_directory || (writing && info.read_only)) return dos_failure(kDosErrorAccess);
+  return file_value(0);
+}
 
-// Moves count bytes (at most 2 GiB) between the buffer and the file, at
-// the file pointer (offset -1) or at the offset, through short transfers
-// and interruptions.  A read stops at the end of the file; a write that
-// moves nothing is a full disk.
-int32_t transfer_all(int fd, void* buffer, uint32_t count, int64_t offset, bool writing) {
-  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
-  uint8_t* bytes = static_cast<uint8_t*>(buffer);
-  uint32_t done = 0;
-  while (done < count) {
-    const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(done);
-    ssize_t r;
-    if (writing)
-      r = offset < 0 ? ::write(fd, bytes + done, count - done) : ::pwrite(fd, bytes + done, count - done, at);
-    else
-      r = offset < 0 ? ::read(fd, bytes + done, count - done) : ::pread(fd, bytes + done, count - done, at);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno();
-    }
-    if (r == 0) {
-      if (writing) return fail_with(kDosErrorNoSpace);
-      break;
-    }
-    done += static_cast<uint32_t>(r);
+FileResult open_path(std::string_view dos_path, OpenMode mode) {
+  const std::string path = host_path(dos_path);
+  if (FileResult refused = refuse_open(path, mode != OpenMode::read); !refused.ok()) return refused;
+  FileSystem& fs = file_system();
+  FileResult r = fs.open(path, mode);
+  if (!r.ok()) return dos_failure_of(r);
+  return store_file(fs, static_cast<int32_t>(r.value));
+}
+
+FileResult create_path(std::string_view dos_path, bool exclusive) {
+  const std::string path = host_path(dos_path);
+  const FileInfo info = info_of(path);
+  if (info.read_only) return dos_failure(kDosErrorAccess);
+  FileSystem& fs = file_system();
+  FileResult r = fs.create(path, exclusive);
+  if (!r.ok()) return dos_failure_of(r);
+  return store_file(fs, static_cast<int32_t>(r.value));
+}
+
+FileResult close_handle(int16_t handle) {
+  Handle* h = handle_of(handle);
+  if (!h) return dos_failure(kDosErrorBadHandle);
+  const Handle was = *h;
+  *h = Handle{};
+  FileResult r = was.fs->close(was.file);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+FileResult seek_handle(int16_t handle, int32_t offset, SeekFrom from) {
+  Handle* h = handle_of(handle);
+  if (!h) return dos_failure(kDosErrorBadHandle);
+  int64_t base = 0;
+  if (from == SeekFrom::current) base = h->position;
+  if (from == SeekFrom::end) {
+    FileResult size = h->fs->size(h->file);
+    if (!size.ok()) return dos_failure_of(size);
+    base = size.value;
   }
-  return static_cast<int32_t>(done);
+  FileResult r = h->fs->seek(h->file, base + offset);
+  if (!r.ok()) return dos_failure_of(r);
+  h->position = static_cast<uint32_t>(base + offset);
+  return file_value(h->position);
+}
+
+// A positioned transfer: the positioning step, then the read or write.
+FileResult transfer_at(int16_t handle, int64_t offset, void* buffer, uint32_t count, bool writing,
+                       bool move_pointer) {
+  Handle* h = handle_of(handle);
+  if (!h) {
+    FileResult bad = dos_failure(kDosErrorBadHandle);
+    bad.at_positioning = true;
+    return bad;
+  }
+  if (!move_pointer) {
+    FileResult positioned = h->fs->seek(h->file, offset);
+    if (!positioned.ok()) {
+      FileResult d = dos_failure_of(positioned);
+      d.at_positioning = true;
+      return d;
+    }
+  }
+  FileResult r = writing ? h->fs->write_at(h->file, offset, buffer, count)
+                         : h->fs->read_at(h->file, offset, buffer, count);
+  if (!r.ok()) return dos_failure_of(r);
+  if (move_pointer) h->position = static_cast<uint32_t>(static_cast<uint64_t>(offset) + static_cast<uint64_t>(r.value));
+  return r;
+}
+
+FileResult truncate_handle(int16_t handle) {
+  Handle* h = handle_of(handle);
+  if (!h) return dos_failure(kDosErrorBadHandle);
+  FileResult r = h->fs->truncate(h->file, h->position);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+FileResult commit_handle(int16_t handle) {
+  Handle* h = handle_of(handle);
+  if (!h) return dos_failure(kDosErrorBadHandle);
+  FileResult r = h->fs->sync(h->file);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+FileResult delete_path(std::string_view dos_path) {
+  const std::string path = host_path(dos_path);
+  // A missing name and a directory are refused by the file system itself
+  // (2 and 13); the read-only attribute is DOS's own.
+  const FileInfo info = info_of(path);
+  if (!info.is_link && info.read_only) return dos_failure(kDosErrorAccess);
+  FileResult r = file_system().remove(path);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+// DOS refuses to rename onto an existing name (17): a leftover temporary
+// or kept-aside file may be the only good copy of the data.  The new name
+// is resolved as any other, so it meets an existing name in any case, and
+// the file system's rename never replaces.
+FileResult rename_path(std::string_view old_path, std::string_view new_path) {
+  const std::string from = host_path(old_path);
+  const std::string to = host_path(new_path);
+  FileResult r = file_system().rename(from, to);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+FileResult mkdir_path(std::string_view dos_path) {
+  std::string path = host_path(dos_path);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return dos_failure(kDosErrorNotFound);
+  FileResult r = file_system().make_directory(path);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
 }
 
 }  // namespace
-
 std::string host_path(std::string_view dos_path) {
   std::string s = slashed(dos_path);
   if (s.empty()) return s;
   // The common case: the name exists exactly as given.  Then every
   // directory on the way exists exactly too, and the walk below would give
-  // back the same text, so one lstat answers it.  Doubled separators are
+  // back the same text, so one look answers it.  Doubled separators are
   // left to the walk, which drops them.
   if (s.find("//") == std::string::npos && exists_exactly(s)) return s;
   std::string out;
@@ -248,161 +325,69 @@ std::string host_path(std::string_view dos_path) {
   return out;
 }
 
+namespace {
+
+// The old calling convention: -1 (or the error number) on failure, the DOS
+// error number left in pc().error_number.
+int64_t reported(const FileResult& r) {
+  if (r.ok()) return r.value;
+  pc().error_number = r.error;
+  return -1;
+}
+
+}  // namespace
+
 int16_t dos_open(std::string_view dos_path, OpenMode mode) {
-  if (fault_fires(FaultKind::open)) return static_cast<int16_t>(fail_with(kDosErrorTooMany));
-  std::string path = host_path(dos_path);
-  if (path.empty()) return static_cast<int16_t>(fail_with(kDosErrorNotFound));
-  int flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return static_cast<int16_t>(fail_errno());
-  // One fstat of the open file answers both refusals: a directory, and a
-  // read-only file opened for writing (which root could otherwise write).
-  // Nothing has been written through fd when it is let go again.
-  struct stat st;
-  if (::fstat(fd, &st) == 0) {
-    bool read_only = S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
-    if (S_ISDIR(st.st_mode) || (mode != OpenMode::read && read_only)) {
-      ::close(fd);
-      return static_cast<int16_t>(fail_with(kDosErrorAccess));
-    }
-  }
-  return store_fd(fd);
+  return static_cast<int16_t>(reported(open_path(dos_path, mode)));
 }
-
-static int16_t create_with(std::string_view dos_path, int extra) {
-  if (fault_fires(FaultKind::create)) return static_cast<int16_t>(fail_with(kDosErrorAccess));
-  std::string path = host_path(dos_path);
-  if (path.empty()) return static_cast<int16_t>(fail_with(kDosErrorNotFound));
-  if (is_read_only(path)) return static_cast<int16_t>(fail_with(kDosErrorAccess));
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | extra, 0666);
-  if (fd < 0) return static_cast<int16_t>(fail_errno());
-  return store_fd(fd);
+int16_t dos_create(std::string_view dos_path) { return static_cast<int16_t>(reported(create_path(dos_path, false))); }
+int16_t dos_create_new(std::string_view dos_path) {
+  return static_cast<int16_t>(reported(create_path(dos_path, true)));
 }
-
-int16_t dos_create(std::string_view dos_path) { return create_with(dos_path, O_TRUNC); }
-int16_t dos_create_new(std::string_view dos_path) { return create_with(dos_path, O_EXCL); }
-
-int dos_close(int16_t handle) {
-  int fd = fd_of(handle);
-  if (fd < 0) return fail_with(kDosErrorBadHandle);
-  g_fds[handle - kFirstHandle] = -1;
-  if (fault_fires(FaultKind::close)) {
-    ::close(fd);
-    return fail_with(kDosErrorBadHandle);
-  }
-  if (::close(fd) != 0) return fail_errno();
-  return 0;
-}
+int dos_close(int16_t handle) { return static_cast<int>(reported(close_handle(handle))) < 0 ? -1 : 0; }
 
 int dos_seek(int16_t handle, int32_t offset, SeekFrom from, uint32_t* position) {
-  int fd = fd_of(handle);
-  if (fd < 0) return fail_with(kDosErrorBadHandle);
-  if (fault_fires(FaultKind::seek)) return fail_with(kDosErrorInvalid);
-  int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
-  off_t r = ::lseek(fd, offset, whence);
-  if (r < 0) return fail_errno();
-  if (r > 0xFFFFFFFFll) return fail_with(kDosErrorInvalid);
-  if (position) *position = static_cast<uint32_t>(r);
+  FileResult r = seek_handle(handle, offset, from);
+  if (!r.ok()) return static_cast<int>(reported(r));
+  if (position) *position = static_cast<uint32_t>(r.value);
   return 0;
 }
 
 int32_t dos_read(int16_t handle, void* buffer, uint32_t count) {
-  int fd = fd_of(handle);
-  if (fd < 0) return fail_with(kDosErrorBadHandle);
-  if (fault_fires(FaultKind::read)) return fail_with(kDosErrorBadHandle);
-  return transfer_all(fd, buffer, count, -1, false);
+  Handle* h = handle_of(handle);
+  const int64_t at = h ? h->position : 0;
+  return static_cast<int32_t>(reported(transfer_at(handle, at, buffer, count, false, true)));
 }
 
 int32_t dos_write(int16_t handle, const void* buffer, uint32_t count) {
-  int fd = fd_of(handle);
-  if (fd < 0) return fail_with(kDosErrorBadHandle);
-  if (fault_fires(FaultKind::write_disk_full)) return fail_with(kDosErrorNoSpace);
-  if (fault_fires(FaultKind::write)) return fail_with(kDosErrorBadHandle);
-  return transfer_all(fd, const_cast<void*>(buffer), count, -1, true);
+  Handle* h = handle_of(handle);
+  const int64_t at = h ? h->position : 0;
+  return static_cast<int32_t>(reported(transfer_at(handle, at, const_cast<void*>(buffer), count, true, true)));
 }
 
-int32_t dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count,
-                    bool* positioned) {
-  if (positioned) *positioned = false;
-  int fd = fd_of(handle);
-  if (fd < 0) return fail_with(kDosErrorBadHandle);
-  if (fault_fires(FaultKind::seek)) return fail_with(kDosErrorInvalid);
-  if (offset < 0) return fail_with(kDosErrorInvalid);
-  if (positioned) *positioned = true;
-  if (fault_fires(FaultKind::read)) return fail_with(kDosErrorBadHandle);
-  return transfer_all(fd, buffer, count, offset, false);
+int32_t dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count, bool* positioned) {
+  FileResult r = transfer_at(handle, offset, buffer, count, false, false);
+  if (positioned) *positioned = r.ok() || !r.at_positioning;
+  return static_cast<int32_t>(reported(r));
 }
 
-int32_t dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_t count,
-                     bool* positioned) {
-  if (positioned) *positioned = false;
-  int fd = fd_of(handle);
-  if (fd < 0) return fail_with(kDosErrorBadHandle);
-  if (fault_fires(FaultKind::seek)) return fail_with(kDosErrorInvalid);
-  if (offset < 0) return fail_with(kDosErrorInvalid);
-  if (positioned) *positioned = true;
-  if (fault_fires(FaultKind::write_disk_full)) return fail_with(kDosErrorNoSpace);
-  if (fault_fires(FaultKind::write)) return fail_with(kDosErrorBadHandle);
-  return transfer_all(fd, const_cast<void*>(buffer), count, offset, true);
+int32_t dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_t count, bool* positioned) {
+  FileResult r = transfer_at(handle, offset, const_cast<void*>(buffer), count, true, false);
+  if (positioned) *positioned = r.ok() || !r.at_positioning;
+  return static_cast<int32_t>(reported(r));
 }
 
-int dos_truncate(int16_t handle) {
-  int fd = fd_of(handle);
-  if (fd < 0) return fail_with(kDosErrorBadHandle);
-  off_t here = ::lseek(fd, 0, SEEK_CUR);
-  if (here < 0 || ::ftruncate(fd, here) != 0) return fail_errno();
-  return 0;
-}
-
-int dos_delete(std::string_view dos_path) {
-  if (fault_fires(FaultKind::remove)) return fail_with(kDosErrorAccess);
-  std::string path = host_path(dos_path);
-  struct stat st;
-  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return fail_with(kDosErrorNotFound);
-  if (S_ISDIR(st.st_mode)) return fail_with(kDosErrorAccess);
-  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return fail_with(kDosErrorAccess);
-  if (::unlink(path.c_str()) != 0) return fail_errno();
-  return 0;
-}
-
+int dos_truncate(int16_t handle) { return reported(truncate_handle(handle)) < 0 ? -1 : 0; }
+int dos_commit(int16_t handle) { return reported(commit_handle(handle)) < 0 ? -1 : 0; }
+int dos_delete(std::string_view dos_path) { return reported(delete_path(dos_path)) < 0 ? -1 : 0; }
 int dos_rename(std::string_view old_path, std::string_view new_path) {
-  if (fault_fires(FaultKind::rename)) return fail_with(kDosErrorAccess);
-  std::string from = host_path(old_path);
-  std::string to = host_path(new_path);
-  if (from.empty() || !exists_exactly(from)) return fail_with(kDosErrorNotFound);
-  if (to.empty()) return fail_with(kDosErrorNotFound);
-  // DOS refuses to rename onto an existing name; renameat2 with NOREPLACE
-  // would be atomic, but link+unlink keeps it portable and just as safe.
-  if (exists_exactly(to)) return fail_with(kDosErrorExists);
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return fail_with(kDosErrorExists);
-  if (exists_exactly(to)) return fail_with(kDosErrorExists);
-  if (::rename(from.c_str(), to.c_str()) != 0) return fail_errno();
-  return 0;
+  return reported(rename_path(old_path, new_path)) < 0 ? -1 : 0;
 }
+int dos_mkdir(std::string_view dos_path) { return reported(mkdir_path(dos_path)) < 0 ? -1 : 0; }
 
-int dos_mkdir(std::string_view dos_path) {
-  std::string path = host_path(dos_path);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty()) return fail_with(kDosErrorNotFound);
-  if (::mkdir(path.c_str(), 0777) != 0) return fail_errno();
-  return 0;
-}
+bool dos_exists(std::string_view dos_path) { return info_of(host_path(dos_path)).resolves; }
 
-bool dos_exists(std::string_view dos_path) {
-  std::string path = host_path(dos_path);
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0;
-}
-
-bool dos_is_directory(std::string_view dos_path) {
-  std::string path = host_path(dos_path);
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool dos_is_directory(std::string_view dos_path) { return info_of(host_path(dos_path)).is_directory; }
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
   std::string p(pattern), n(name);
@@ -435,13 +420,13 @@ int dos_find_next(FindData* found) {
 }
 
 int dos_open_handle_count() {
-  return static_cast<int>(std::count_if(g_fds.begin(), g_fds.end(), [](int fd) { return fd >= 0; }));
+  return static_cast<int>(std::count_if(g_handles.begin(), g_handles.end(), [](const Handle& h) { return h.fs != nullptr; }));
 }
 
 void dos_close_all() {
-  for (int& fd : g_fds) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+  for (Handle& h : g_handles) {
+    if (h.fs != nullptr) h.fs->close(h.file);
+    h = Handle{};
   }
 }
 

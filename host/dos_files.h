@@ -1,4 +1,4 @@
-// DOS-like file services over the host file system.
+// DOS-like file services over the selected file system (file_system.h).
 //
 // Paths arrive as DOS text: "\" separates directories ("/" is accepted too),
 // a leading drive letter "C:" is dropped.  Where a path component does not
@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_system.h"
+
 namespace host {
 
 inline constexpr int kDosErrorNotFound = 2;
@@ -29,7 +31,6 @@ inline constexpr int kDosErrorInvalid = 22;
 inline constexpr int kDosErrorTooMany = 24;
 inline constexpr int kDosErrorNoSpace = 28;
 
-enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };
 enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };
 
 // Maps a DOS path to the host path, resolving case-insensitively.
@@ -66,6 +67,8 @@ int32_t dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_
                      bool* positioned = nullptr);
 // 40h with count 0: truncates (or extends) the file at the current position.
 int dos_truncate(int16_t handle);
+// 68h: commits the file: what was written to it is made durable.  0 or -1.
+int dos_commit(int16_t handle);
 // 41h: 0 or -1.
 int dos_delete(std::string_view dos_path);
 // 56h: 0 or -1; fails with 17 when the new name exists.

@@ -1,7 +1,9 @@
 // Fault injection: a test makes the n-th next operation of one kind fail.
-// Each kind has its own countdown; 0 means "never fail".  The countdown is
-// checked by the host services themselves, so the library needs no test
-// hooks of its own.
+// Each kind has its own countdown; 0 means "never fail".  The countdowns
+// are read where the operations are carried out, never in the library:
+// the file kinds by the fault file system (fault_file_system.h), which
+// wraps the process's file system, allocation by the heap wrappers, exec
+// by the program replacement.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +26,40 @@ enum class FaultKind : uint8_t {
   count_
 };
 
+// One countdown: armed with n, the n-th next operation fails, once, or,
+// when sticky, that one and every one after it.
+struct Countdown {
+  uint32_t remaining = 0;  // 0: no fault armed
+  bool sticky = false;
+  bool firing = false;     // sticky fault reached
+  uint32_t seen = 0;       // operations counted since the last clear
+
+  void arm(uint32_t n, bool from_nth) {
+    remaining = n;
+    sticky = from_nth;
+    firing = false;
+  }
+  // Counts one operation; true when it must fail.
+  bool fires() {
+    ++seen;
+    if (firing) return true;
+    if (remaining == 0) return false;
+    if (--remaining == 0) {
+      if (sticky) firing = true;
+      return true;
+    }
+    return false;
+  }
+};
+
 // The n-th next operation of this kind fails (n >= 1); once only.
 void fail_nth(FaultKind kind, uint32_t n);
 // Every operation of this kind from the n-th on fails, until cleared.
 void fail_from_nth(FaultKind kind, uint32_t n);
+// Clears the countdowns, and the aimed faults, short writes and write log
+// of the default fault file system.
 void clear_faults();
-// Called by the services: true when this operation must fail.
+// Called where an operation is carried out: true when it must fail.
 bool fault_fires(FaultKind kind);
 // How many operations of this kind ran since the last clear (for tests
 // that first count, then fail each one in turn).

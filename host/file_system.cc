@@ -1,0 +1,24 @@
+// The file system selected for the process, and the shared positioning check.
+#include "host/file_system.h"
+
+#include <cerrno>
+
+#include "host/fault_file_system.h"
+
+namespace host {
+
+namespace {
+FileSystem* g_selected = nullptr;
+}  // namespace
+
+FileResult FileSystem::seek(int32_t, int64_t offset) {
+  // DOS file pointers are 32-bit unsigned values.
+  if (offset < 0 || offset > 0xFFFFFFFFll) return file_error(EINVAL);
+  return file_value(offset);
+}
+
+FileSystem& file_system() { return g_selected != nullptr ? *g_selected : default_fault_file_system(); }
+
+void set_file_system(FileSystem* fs) { g_selected = fs; }
+
+}  // namespace host

@@ -1,0 +1,221 @@
+// The DOS file services on the host's file system and on the one in
+// memory (the same rules on both), and the fault file system: aimed
+// faults, short writes, locks and the write log replayed to a cut.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "host/dos_files.h"
+#include "host/fault_file_system.h"
+#include "host/file_system.h"
+#include "host/headless.h"
+#include "host/memory_file_system.h"
+#include "host/posix_file_system.h"
+#include "host/virtual_pc.h"
+#include "tests/support/scratch_package.h"
+
+namespace host {
+namespace {
+
+std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Each case runs on disk (in a scratch directory made current) and in memory.
+class DosOnEachFileSystem : public ::testing::TestWithParam<bool> {
+ protected:
+  bool in_memory() const { return GetParam(); }
+  void SetUp() override {
+    start_headless();
+    if (in_memory()) {
+      set_file_system(&faulty_);
+    } else {
+      ASSERT_TRUE(scratch_.enter("/tmp/vrn_fs_XXXXXX"));
+    }
+  }
+  void TearDown() override {
+    dos_close_all();
+    set_file_system(nullptr);
+  }
+  void make_file(const std::string& name, std::string_view text) {
+    const int16_t h = dos_create(name);
+    ASSERT_GE(h, 5);
+    ASSERT_EQ(dos_write(h, text.data(), static_cast<uint32_t>(text.size())), static_cast<int32_t>(text.size()));
+    ASSERT_EQ(dos_close(h), 0);
+  }
+  void make_read_only(const std::string& name) {
+    if (in_memory())
+      ASSERT_TRUE(memory_.set_read_only(name, true));
+    else
+      ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+  }
+  std::string contents(const std::string& name) {
+    const int16_t h = dos_open(name, OpenMode::read);
+    if (h < 0) return "<missing>";
+    char buffer[256];
+    const int32_t n = dos_read(h, buffer, sizeof buffer);
+    dos_close(h);
+    return n < 0 ? "<error>" : std::string(buffer, static_cast<size_t>(n));
+  }
+
+  MemoryFileSystem memory_;
+  FaultFileSystem faulty_{&memory_};
+  vrn::test_support::ScratchDirectory scratch_;
+};
+
+TEST_P(DosOnEachFileSystem, NamesResolveWithoutCaseAndReadOnlyIsRefused) {
+  ASSERT_EQ(dos_mkdir("DATA"), 0);
+  make_file("DATA\\Prices.DTA", "0123456789");
+  EXPECT_EQ(contents("c:data\\PRICES.dta"), "0123456789");
+  EXPECT_EQ(host_path("c:data\\prices.dta"), "DATA/Prices.DTA");
+
+  // Positioned transfers leave the file pointer alone; a gap reads as zeros.
+  int16_t h = dos_open("data\\prices.dta", OpenMode::read_write);
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(dos_write_at(h, 12, "XY", 2), 2);
+  char two[2];
+  EXPECT_EQ(dos_read(h, two, 2), 2);
+  EXPECT_EQ(std::string(two, 2), "01");
+  uint32_t at = 0;
+  EXPECT_EQ(dos_seek(h, -1, SeekFrom::end, &at), 0);
+  EXPECT_EQ(at, 13u);
+  EXPECT_EQ(dos_seek(h, -20, SeekFrom::current, &at), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorInvalid);
+  EXPECT_EQ(dos_close(h), 0);
+  EXPECT_EQ(contents("DATA\\PRICES.DTA"), std::string("0123456789\0\0XY", 14));
+
+  make_read_only("DATA/Prices.DTA");
+  struct Refusal {
+    const char* what;
+    int result;
+  };
+  const Refusal refusals[] = {
+      {"open for writing", dos_open("DATA\\PRICES.DTA", OpenMode::write)},
+      {"create over it", dos_create("data\\prices.dta")},
+      {"delete", dos_delete("DATA\\PRICES.DTA")},
+      {"open the directory", dos_open("DATA", OpenMode::read)},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.result, -1);
+  }
+  EXPECT_EQ(pc().error_number, kDosErrorAccess);
+  EXPECT_EQ(contents("DATA\\PRICES.DTA").size(), 14u);
+  EXPECT_EQ(dos_open_handle_count(), 0);
+}
+
+TEST_P(DosOnEachFileSystem, RenameNeverReplacesAndSearchMatchesWithoutCase) {
+  make_file("OLD.IDX", "old");
+  make_file("keep.idx", "keep");
+  EXPECT_EQ(dos_rename("OLD.IDX", "KEEP.IDX"), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorExists);
+  EXPECT_EQ(dos_rename("GONE.IDX", "NEW.IDX"), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorNotFound);
+  EXPECT_EQ(dos_rename("old.idx", "NEW.IDX"), 0);
+  EXPECT_EQ(contents("NEW.IDX"), "old");
+  EXPECT_FALSE(dos_exists("OLD.IDX"));
+
+  make_file("A.DTA", "1");
+  ASSERT_EQ(dos_mkdir("SUB.DTA"), 0);
+  FindData found;
+  std::vector<std::string> names;
+  for (int r = dos_find_first("*.idx", 0, &found); r == 0; r = dos_find_next(&found)) names.push_back(found.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"NEW.IDX", "keep.idx"}));
+  EXPECT_EQ(dos_find_first("*.DTA", kAttrDirectory, &found), 0);
+  EXPECT_EQ(found.name, "A.DTA");
+  EXPECT_EQ(found.size, 1u);
+  EXPECT_EQ(dos_find_next(&found), 0);
+  EXPECT_EQ(found.name, "SUB.DTA");
+  EXPECT_EQ(found.attribute, kAttrDirectory);
+  EXPECT_EQ(dos_find_first("*.XYZ", 0, &found), kDosErrorNotFound);
+}
+
+TEST_P(DosOnEachFileSystem, ExclusiveLockKeepsOthersOutUntilClosed) {
+  make_file("PACKAGE.LCK", "");
+  FileSystem& fs = file_system();
+  const std::string path = host_path("PACKAGE.LCK");
+  const FileResult first = fs.open(path, OpenMode::read_write);
+  const FileResult second = fs.open(path, OpenMode::read);
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_TRUE(fs.lock(static_cast<int32_t>(first.value), LockKind::exclusive).ok());
+  EXPECT_EQ(fs.lock(static_cast<int32_t>(second.value), LockKind::shared).error, EWOULDBLOCK);
+  EXPECT_TRUE(fs.close(static_cast<int32_t>(first.value)).ok());
+  EXPECT_TRUE(fs.lock(static_cast<int32_t>(second.value), LockKind::shared).ok());
+  EXPECT_TRUE(fs.close(static_cast<int32_t>(second.value)).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, DosOnEachFileSystem, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "memory" : "disk";
+                         });
+
+class FaultFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_headless();
+    set_file_system(&faulty_);
+  }
+  void TearDown() override {
+    dos_close_all();
+    set_file_system(nullptr);
+  }
+  MemoryFileSystem memory_;
+  FaultFileSystem faulty_{&memory_};
+};
+
+TEST_F(FaultFiles, AimedFaultsAndShortWritesHitOnlyTheirFile) {
+  const int16_t a = dos_create("A.DAT");
+  const int16_t b = dos_create("B.DAT");
+  faulty_.fail_file("b.dat", FaultKind::write, 2);
+  faulty_.shorten_write(1, 3, "A.DAT");
+  EXPECT_EQ(dos_write(b, "1234", 4), 4);
+  EXPECT_EQ(dos_write(a, "abcdefgh", 8), 3);  // a short write reports what it put down
+  EXPECT_EQ(dos_write(a, "defgh", 5), 5);
+  EXPECT_EQ(dos_write(b, "5678", 4), -1);
+  EXPECT_EQ(pc().error_number, kDosErrorBadHandle);
+  EXPECT_EQ(dos_write(b, "5678", 4), 4);  // once only
+  EXPECT_EQ(operations_seen(FaultKind::write), 5u);
+  dos_close_all();
+  EXPECT_EQ(memory_.image(), (FileImage{{"A.DAT", bytes_of("abcdefgh")}, {"B.DAT", bytes_of("12345678")}}));
+}
+
+TEST_F(FaultFiles, ReplayToACutGivesWhatACrashWouldLeave) {
+  memory_.load({{"PAIR.DTA", bytes_of("old contents")}});
+  const FileImage start = memory_.image();
+  faulty_.log_writes(true);
+  const int16_t data = dos_open("PAIR.DTA", OpenMode::read_write);
+  const int16_t journal = dos_create("PAIR.JNL");
+  ASSERT_EQ(dos_write_at(journal, 0, "saved", 5), 5);
+  ASSERT_EQ(dos_commit(journal), 0);
+  ASSERT_EQ(dos_write_at(data, 0, "NEW", 3), 3);
+  ASSERT_EQ(dos_write_at(data, 20, "!", 1), 1);
+  dos_close_all();
+  ASSERT_EQ(dos_delete("PAIR.JNL"), 0);
+  const std::vector<WriteRecord>& log = faulty_.write_log();
+  ASSERT_EQ(log.size(), 6u);  // create, write, sync, write, write, remove
+
+  // Everything carried out is what the files now hold.
+  EXPECT_EQ(replay_writes(start, log, log.size(), false), memory_.image());
+  struct Cut {
+    size_t records;
+    bool synced_only;
+    FileImage expected;
+  };
+  const Cut cuts[] = {
+      {0, false, start},
+      {2, false, {{"PAIR.DTA", bytes_of("old contents")}, {"PAIR.JNL", bytes_of("saved")}}},
+      {2, true, {{"PAIR.DTA", bytes_of("old contents")}, {"PAIR.JNL", {}}}},
+      {3, true, {{"PAIR.DTA", bytes_of("old contents")}, {"PAIR.JNL", bytes_of("saved")}}},
+      {5, false,
+       {{"PAIR.DTA", bytes_of(std::string_view("NEW contents\0\0\0\0\0\0\0\0!", 21))}, {"PAIR.JNL", bytes_of("saved")}}},
+      {5, true, {{"PAIR.DTA", bytes_of("old contents")}, {"PAIR.JNL", bytes_of("saved")}}},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(testing::Message() << c.records << (c.synced_only ? " synced" : ""));
+    EXPECT_EQ(replay_writes(start, log, c.records, c.synced_only), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,12 @@
+// The host's own file system: each operation is the matching POSIX call on
+// the path as given, file numbers are file descriptors (closed on exec).
+#pragma once
+
+#include "host/file_system.h"
+
+namespace host {
+
+// The one instance (it holds no state of its own).
+FileSystem& posix_file_system();
+
+}  // namespace host
