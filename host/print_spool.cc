@@ -6,56 +6,69 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include "host/file_system.h"
 
 extern char** environ;
 
 namespace host {
 
+// The spool and the files beside it are named as they stand on the host
+// (no DOS path rules), and go through the process's file system.
 int read_spool(std::string* bytes, size_t limit) {
   bytes->clear();
-  const int fd = ::open(kSpoolFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  FileSystem& fs = file_system();
+  const FileResult opened = fs.open(kSpoolFileName, OpenMode::read);
+  if (!opened.ok()) return opened.error == ENOENT ? 0 : opened.error;
+  const int32_t file = static_cast<int32_t>(opened.value);
   char buffer[65536];
   int error = 0;
   while (bytes->size() < limit) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
+    const FileResult n = fs.read_at(file, static_cast<int64_t>(bytes->size()), buffer, sizeof buffer);
+    if (!n.ok()) {
+      error = n.error;
       break;
     }
-    if (n == 0) break;
+    if (n.value == 0) break;
     const size_t room = limit - bytes->size();
-    bytes->append(buffer, static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room);
+    bytes->append(buffer, static_cast<size_t>(n.value) < room ? static_cast<size_t>(n.value) : room);
   }
-  ::close(fd);
+  fs.close(file);
   return error;
 }
 
 int write_whole_file(const char* name, std::string_view bytes) {
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  size_t done = 0;
+  FileSystem& fs = file_system();
+  const FileResult created = fs.create(name, false);
+  if (!created.ok()) return created.error;
+  const int32_t file = static_cast<int32_t>(created.value);
   int error = 0;
+  size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
+    const uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 0x40000000));
+    const FileResult n = fs.write_at(file, static_cast<int64_t>(done), bytes.data() + done, chunk);
+    if (!n.ok()) {
+      error = n.error;
       break;
     }
-    done += static_cast<size_t>(n);
+    if (n.value == 0) {
+      error = ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n.value);
   }
-  if (::close(fd) != 0 && error == 0) error = errno;
+  const FileResult closed = fs.close(file);
+  if (!closed.ok() && error == 0) error = closed.error;
   return error;
 }
 
 int clear_spool() {
-  if (::unlink(kSpoolFileName) == 0 || errno == ENOENT) return 0;
-  return errno;
+  const FileResult r = file_system().remove(kSpoolFileName);
+  return r.ok() || r.error == ENOENT ? 0 : r.error;
 }
 
 int print_file_on_host(const char* name, bool raw) {
