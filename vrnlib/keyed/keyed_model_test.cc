@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <tuple>
+
+#include "host/dos_files.h"
+#include "host/file_system.h"
+#include "host/memory_file_system.h"
 
 #include "vrnlib/keyed/keyed_test_support.h"
 
@@ -246,20 +251,40 @@ const Profile kProfiles[] = {
     {"long prefixes", 44, 50, 59, "xy", 120, 3},
 };
 
-class KeyedModel : public ::testing::TestWithParam<Profile> {
+// Each profile runs on disk and on the file system in memory: the engine
+// must not tell them apart.
+class KeyedModel : public ::testing::TestWithParam<std::tuple<Profile, bool>> {
  protected:
-  void SetUp() override { host::start_headless(); }
+  void SetUp() override {
+    host::start_headless();
+    if (in_memory()) host::set_file_system(&memory_);
+  }
+  void TearDown() override {
+    host::dos_close_all();
+    host::set_file_system(nullptr);
+  }
+  bool in_memory() const { return std::get<1>(GetParam()); }
+
+  host::MemoryFileSystem memory_;
 };
 
 TEST_P(KeyedModel, MatchesTheModel) {
-  Scratch scratch;
-  ModelRun run(GetParam(), scratch.base());
-  run.run(operation_count());
+  const Profile& profile = std::get<0>(GetParam());
+  if (in_memory()) {
+    ASSERT_EQ(host::dos_mkdir("MODEL"), 0);
+    ModelRun run(profile, "MODEL\\PAIR");
+    run.run(operation_count());
+  } else {
+    Scratch scratch;
+    ModelRun run(profile, scratch.base());
+    run.run(operation_count());
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, KeyedModel, ::testing::ValuesIn(kProfiles),
-                         [](const ::testing::TestParamInfo<Profile>& info) {
-                           return "seed" + std::to_string(info.param.seed);
+INSTANTIATE_TEST_SUITE_P(Seeds, KeyedModel, ::testing::Combine(::testing::ValuesIn(kProfiles), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Profile, bool>>& info) {
+                           return "seed" + std::to_string(std::get<0>(info.param).seed) +
+                                  (std::get<1>(info.param) ? "_memory" : "_disk");
                          });
 
 }  // namespace
