@@ -54,15 +54,17 @@ constexpr Subcommand kSubcommands[] = {
     {"repair",
      "usage: vrn-keyed repair BASE LENGTH [--key-offset N --key-width N]\n"
      "Builds a new BASE.IDX from the records of BASE.DAT (LENGTH: the record\n"
-     "length).  Each record keeps its number; its key is the text of the key field\n"
-     "up to the first NUL byte.  TICLIST, ACCLIST and COMMIS keep their key at byte\n"
-     "0 (8, 5 and 8 bytes); other lists need --key-offset and --key-width.  Records\n"
-     "on the free record list stay free as far as the list holds.  A record without\n"
-     "a key, or with the key of another, stays in BASE.DAT unindexed and is named.\n"
-     "The damaged pair is first kept as BASE.IXn and BASE.DTn (n the first of 1 to\n"
-     "9 free for both; no file is overwritten), then the new pair is checked.  Stop\n"
-     "the programs that use the list first.  Exit status 0 when the repaired pair\n"
-     "is sound, 1 when the repair could not be done (nothing was changed).\n"},
+     "length).  Each record keeps its number; its key is the text of its key field\n"
+     "up to the first NUL byte.  TICLIST, ACCLIST and COMMIS have 128-byte records\n"
+     "with the key at byte 0 (8, 5 and 8 bytes); other lists need --key-offset and\n"
+     "--key-width.  Records on the free record list stay free as far as the list\n"
+     "holds.  A record without a key, or with the key of another, stays in BASE.DAT\n"
+     "unindexed and is named.  The new pair is built and checked beside the old\n"
+     "one; then the damaged pair is kept as BASE.IXn and BASE.DTn (n the first of 1\n"
+     "to 9 free for both; no file is overwritten), the new pair takes its names and\n"
+     "is checked again.  Stop the programs that use the list first.  Exit status 0\n"
+     "when the repaired pair is sound, 1 when the repair could not be done (nothing\n"
+     "was changed).\n"},
 };
 
 constexpr vrn::ProgramInfo kInfo{
@@ -219,7 +221,14 @@ int run_repair(int argc, char** argv) {
     if (target == nullptr || i + 1 >= argc || !parse_number(argv[i + 1], 0, length, target)) return usage();
   }
   vrn::KeyPlace place;
-  const bool known = vrn::known_key_place(base, &place);
+  uint16_t list_length = 0;
+  const bool known = vrn::known_key_place(base, &place, &list_length);
+  if (known && length != list_length) {
+    // Keys taken at the wrong spacing would index pieces of records.
+    std::fprintf(stderr, "vrn-keyed repair: the records of %s are %u bytes long, not %ld\n",
+                 vrn::display_path(base).c_str(), list_length, length);
+    return 2;
+  }
   if (offset >= 0) place.offset = static_cast<uint16_t>(offset);
   if (width >= 0) place.width = static_cast<uint16_t>(width);
   if (!known && (offset < 0 || width < 0)) {
@@ -276,6 +285,9 @@ int run_repair(int argc, char** argv) {
                                                   static_cast<int>(c.new_key.size())).c_str());
       }
       if (r.key_changes.size() > 10) std::printf("    and %zu more\n", r.key_changes.size() - 10);
+      if (r.key_changes.size() >= 4 && r.key_changes.size() * 2 > r.keys_rebuilt)
+        std::printf("  most keys differ from the damaged index: check LENGTH and the key place; the damaged\n"
+                    "  pair is kept aside (below) and can be given its names back\n");
     }
     for (int k = 1; k < vrn::kKeyCount; ++k) {
       if (r.alternate_indexes & (1u << k))

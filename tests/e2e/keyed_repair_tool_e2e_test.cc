@@ -99,6 +99,7 @@ TEST(KeyedRepairTool, ExitsOneWhenItCannotRepairAndTwoOnWrongUsage) {
       {"repair TICLIST", 2},                                   // no record length
       {"repair TICLIST 0", 2},                                 // record length out of range
       {"repair TICLIST 600", 2},
+      {"repair TICLIST 64", 2},                                // not the ticker list's record length
       {"repair PFTA1 128", 2},                                 // key place not known
       {"repair PFTA1 128 --key-offset 0", 2},
       {"repair PFTA1 128 --key-offset 0 --key-width", 2},

@@ -29,14 +29,15 @@ namespace {
 struct KnownList {
   const char* name;
   KeyPlace place;
+  uint16_t record_length;
 };
 
 // Every list of the package keeps its key as the first field of a
 // 128-byte record.
 constexpr KnownList kKnownLists[] = {
-    {"TICLIST", {0, 8}},  // symbol
-    {"ACCLIST", {0, 5}},  // account code
-    {"COMMIS", {0, 8}},   // commission code and line number
+    {"TICLIST", {0, 8}, 128},  // symbol
+    {"ACCLIST", {0, 5}, 128},  // account code
+    {"COMMIS", {0, 8}, 128},   // commission code and line number
 };
 
 constexpr int kAsideNames = 9;  // .IX1/.DT1 to .IX9/.DT9
@@ -242,12 +243,13 @@ void remove_pair(const std::string& base) {
 
 }  // namespace
 
-bool known_key_place(std::string_view base_name, KeyPlace* place) {
+bool known_key_place(std::string_view base_name, KeyPlace* place, uint16_t* record_length) {
   std::string name = last_name(base_name);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const KnownList& list : kKnownLists) {
     if (name == list.name) {
       *place = list.place;
+      if (record_length) *record_length = list.record_length;
       return true;
     }
   }

@@ -57,9 +57,10 @@ struct KeyPlace {
   uint16_t width = 0;  // 1 to 59
 };
 
-// The key place of a list of this package by the last name of its base
-// path (TICLIST, ACCLIST, COMMIS, capitals alike).  False for other names.
-bool known_key_place(std::string_view base_name, KeyPlace* place);
+// The key place and record length of a list of this package by the last
+// name of its base path (TICLIST, ACCLIST, COMMIS, capitals alike).  False
+// for other names.
+bool known_key_place(std::string_view base_name, KeyPlace* place, uint16_t* record_length = nullptr);
 
 struct RepairDuplicate {
   std::string key;

@@ -357,10 +357,12 @@ TEST(KeyedRepairTest, TheListsOfThePackageHaveTheirKeyPlaces) {
   };
   for (const Case& c : cases) {
     vrn::KeyPlace place;
-    EXPECT_EQ(vrn::known_key_place(c.base, &place), c.known) << c.base;
+    uint16_t length = 0;
+    EXPECT_EQ(vrn::known_key_place(c.base, &place, &length), c.known) << c.base;
     if (c.known) {
       EXPECT_EQ(place.offset, 0) << c.base;
       EXPECT_EQ(place.width, c.width) << c.base;
+      EXPECT_EQ(length, 128) << c.base;
     }
   }
 }
