@@ -45,15 +45,19 @@ struct LineColumn {
   const char* prompt;
 };
 constexpr LineColumn kLineColumns[] = {
-    {schedule_field::up_to, 8, 'R', "", 43, "up to $",
-     "Enter the largest trade value in dollars for this line; empty: no limit."},
+    {.field = schedule_field::up_to, .column = 8, .type = 'R', .minimum = "", .help = 43,
+     .heading = "up to $",
+     .prompt = "Enter the largest trade value in dollars for this line; empty: no limit."},
     // No lower bounds: a bound would rewrite a value another program stored
     // below it as soon as the user moved through the field.
-    {schedule_field::fixed, 17, 'M', "", 44, "fixed $", "Enter the fixed charge per trade in dollars."},
-    {schedule_field::percent, 26, 'M', "", 45, "percent", "Enter the percent of the trade value."},
-    {schedule_field::per_share, 35, 'R', "", 46, "cents/share", "Enter the charge per share in cents."},
-    {schedule_field::minimum, 48, 'R', "", 47, "minimum $",
-     "Enter the minimum commission per trade in whole dollars."},
+    {.field = schedule_field::fixed, .column = 17, .type = 'M', .minimum = "", .help = 44,
+     .heading = "fixed $", .prompt = "Enter the fixed charge per trade in dollars."},
+    {.field = schedule_field::percent, .column = 26, .type = 'M', .minimum = "", .help = 45,
+     .heading = "percent", .prompt = "Enter the percent of the trade value."},
+    {.field = schedule_field::per_share, .column = 35, .type = 'R', .minimum = "", .help = 46,
+     .heading = "cents/share", .prompt = "Enter the charge per share in cents."},
+    {.field = schedule_field::minimum, .column = 48, .type = 'R', .minimum = "", .help = 47,
+     .heading = "minimum $", .prompt = "Enter the minimum commission per trade in whole dollars."},
 };
 constexpr int kLineFieldCount = 5;
 constexpr int kCodeField = 0, kDescriptionField = 1, kFirstLineField = 2;
@@ -117,35 +121,31 @@ void set_field_text(FieldDef* f, const std::string& text) {
 }
 
 void build_form(FieldDef* form) {
-  FieldDef& code = form[kCodeField];
-  code = FieldDef{};
-  code.row = kCodeRow;
-  code.column = kValueColumn;
-  code.required = 1;
-  code.length = kScheduleCodeLength + 1;
-  code.type_letter = 'B';
-  code.help_number = kHelpScheduleCode;
-  code.prompt = "Enter the schedule's code: up to 5 letters or digits.";
-  FieldDef& description = form[kDescriptionField];
-  description = FieldDef{};
-  description.row = kDescriptionRow;
-  description.column = kValueColumn;
-  description.length = static_cast<uint16_t>(schedule_field_width(schedule_field::description) + 1);
-  description.type_letter = 'A';
-  description.help_number = kHelpScheduleCode + 1;
-  description.prompt = "Enter a description of the schedule.";
+  form[kCodeField] = {.row = kCodeRow,
+                      .column = kValueColumn,
+                      .required = 1,
+                      .length = kScheduleCodeLength + 1,
+                      .type_letter = 'B',
+                      .help_number = kHelpScheduleCode,
+                      .prompt = "Enter the schedule's code: up to 5 letters or digits."};
+  form[kDescriptionField] = {
+      .row = kDescriptionRow,
+      .column = kValueColumn,
+      .length = static_cast<uint16_t>(schedule_field_width(schedule_field::description) + 1),
+      .type_letter = 'A',
+      .help_number = kHelpScheduleCode + 1,
+      .prompt = "Enter a description of the schedule."};
   for (int line = 0; line < kScheduleFormLines; ++line) {
     for (int c = 0; c < kLineFieldCount; ++c) {
       const LineColumn& lc = kLineColumns[c];
-      FieldDef& f = form[line_field(line, c)];
-      f = FieldDef{};
-      f.row = static_cast<int16_t>(kFirstLineRow + line);
-      f.column = lc.column;
-      f.length = static_cast<uint16_t>(schedule_field_width(lc.field) + 1);
-      f.type_letter = lc.type;
-      f.help_number = lc.help;
-      f.minimum = lc.minimum;
-      f.prompt = lc.prompt;
+      form[line_field(line, c)] = {
+          .row = static_cast<int16_t>(kFirstLineRow + line),
+          .column = lc.column,
+          .length = static_cast<uint16_t>(schedule_field_width(lc.field) + 1),
+          .type_letter = lc.type,
+          .help_number = lc.help,
+          .minimum = lc.minimum,
+          .prompt = lc.prompt};
     }
   }
 }

@@ -112,21 +112,20 @@ bool write_help_file() {
 void build_field_table(vrn::FieldDef* table) {
   for (int16_t i = 0; i < kFieldCount; ++i) {
     const DemoField& d = kDemoFields[i];
-    vrn::FieldDef& f = table[i];
-    f.row = static_cast<int16_t>(kFirstRow + i);
-    f.column = kFieldColumn;
-    f.up_link = i > 0 ? static_cast<int16_t>(i - 1) : i;
-    f.down_link = i + 1 < kFieldCount ? static_cast<int16_t>(i + 1) : i;
-    f.left_link = i;
-    f.right_link = i;
-    f.required = d.required;
-    f.length = d.length;
-    f.type_letter = static_cast<uint8_t>(d.type);
-    f.help_number = static_cast<int16_t>(i + 1);
-    f.allowed_codes = d.allowed;
-    f.maximum = d.maximum;
-    f.minimum = d.minimum;
-    f.prompt = d.prompt;
+    table[i] = {.row = static_cast<int16_t>(kFirstRow + i),
+                .column = kFieldColumn,
+                .up_link = i > 0 ? static_cast<int16_t>(i - 1) : i,
+                .right_link = i,
+                .down_link = i + 1 < kFieldCount ? static_cast<int16_t>(i + 1) : i,
+                .left_link = i,
+                .required = d.required,
+                .length = d.length,
+                .type_letter = static_cast<uint8_t>(d.type),
+                .help_number = static_cast<int16_t>(i + 1),
+                .allowed_codes = d.allowed,
+                .maximum = d.maximum,
+                .minimum = d.minimum,
+                .prompt = d.prompt};
   }
 }
 

@@ -90,13 +90,12 @@ bool ask_and_find(ListSession& s, const FindKind& k, const SearchStart& start, b
   vrn::write_text_at(kTextRow, kLabelColumn, text, k.label);
   if (not_found_yet) show_not_found(k, s.find_text);
 
-  vrn::FieldDef field{};
-  field.row = kTextRow;
-  field.column = static_cast<int16_t>(kLabelColumn + std::strlen(k.label) + 1);
-  field.length = static_cast<uint16_t>(k.width + 1);
-  field.type_letter = vrn::field_type::free_text;
-  field.help_number = k.help;
-  field.prompt = k.prompt;
+  vrn::FieldDef field{.row = kTextRow,
+                      .column = static_cast<int16_t>(kLabelColumn + std::strlen(k.label) + 1),
+                      .length = static_cast<uint16_t>(k.width + 1),
+                      .type_letter = vrn::field_type::free_text,
+                      .help_number = k.help,
+                      .prompt = k.prompt};
   vrn::allocate_field_buffers(&field, 1);
   bool hit = false;
   for (;;) {

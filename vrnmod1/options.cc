@@ -41,22 +41,26 @@ constexpr int kFirstOptionField = kOptionBaseField;  // form field i edits ticke
 constexpr int kPathSize = 80;
 constexpr int kWorkSize = 12;
 
-// The option information form: row, column, up, right, down, left,
-// required, length, type, help, buffers, mask, position types, allowed,
-// maximum, minimum, prompt.
+// The option information form.
 constexpr FieldDef kOptionForm[kFormFields] = {
-    {13, 12, 0, 1, 0, 0, 1, 4, 'U', 22, nullptr, nullptr, "", "", "", "", "",
-     "Enter symbol base of options, F1 for help, or ESCape to exit.", 0.0},
-    {13, 20, 1, 2, 1, 1, 0, 9, 'D', 23, nullptr, nullptr, "", "", "", "", "",
-     "Enter stock dividend date, F1 for help, or ESCape to exit.", 0.0},
-    {13, 30, 2, 3, 2, 1, 0, 6, 'M', 24, nullptr, nullptr, "", "", "", "99999", "0",
-     "Enter annual dividend amount, F1 for help, or ESCape to exit.", 0.0},
-    {13, 41, 3, 4, 3, 2, 0, 4, 'N', 25, nullptr, nullptr, "", "", "", "999", "0",
-     "Enter volatility percentage, F1 for help, or ESCape to exit.", 0.0},
-    {13, 54, 4, 5, 4, 3, 1, 9, 'D', 26, nullptr, nullptr, "", "", "", "", "",
-     "Enter first option data date, F1 for help, or ESCape to exit.", 0.0},
-    {13, 64, 5, 5, 5, 4, 1, 2, 'C', 27, nullptr, nullptr, "", "", "HC", "", "",
-     "Enter (H)istory or (C)urrent file type, F1 for help, or ESCape to exit.", 0.0},
+    {.row = 13, .column = 12, .up_link = 0, .right_link = 1, .down_link = 0, .left_link = 0,
+     .required = 1, .length = 4, .type_letter = 'U', .help_number = 22,
+     .prompt = "Enter symbol base of options, F1 for help, or ESCape to exit."},
+    {.row = 13, .column = 20, .up_link = 1, .right_link = 2, .down_link = 1, .left_link = 1,
+     .length = 9, .type_letter = 'D', .help_number = 23,
+     .prompt = "Enter stock dividend date, F1 for help, or ESCape to exit."},
+    {.row = 13, .column = 30, .up_link = 2, .right_link = 3, .down_link = 2, .left_link = 1,
+     .length = 6, .type_letter = 'M', .help_number = 24, .maximum = "99999", .minimum = "0",
+     .prompt = "Enter annual dividend amount, F1 for help, or ESCape to exit."},
+    {.row = 13, .column = 41, .up_link = 3, .right_link = 4, .down_link = 3, .left_link = 2,
+     .length = 4, .type_letter = 'N', .help_number = 25, .maximum = "999", .minimum = "0",
+     .prompt = "Enter volatility percentage, F1 for help, or ESCape to exit."},
+    {.row = 13, .column = 54, .up_link = 4, .right_link = 5, .down_link = 4, .left_link = 3,
+     .required = 1, .length = 9, .type_letter = 'D', .help_number = 26,
+     .prompt = "Enter first option data date, F1 for help, or ESCape to exit."},
+    {.row = 13, .column = 64, .up_link = 5, .right_link = 5, .down_link = 5, .left_link = 4,
+     .required = 1, .length = 2, .type_letter = 'C', .help_number = 27, .allowed_codes = "HC",
+     .prompt = "Enter (H)istory or (C)urrent file type, F1 for help, or ESCape to exit."},
 };
 constexpr int kBaseIndex = 0, kDividendDateIndex = 1, kDividendIndex = 2, kVolatilityIndex = 3,
               kFirstDateIndex = 4, kTypeIndex = 5;
@@ -392,8 +396,9 @@ void delete_option_files(char* const* fields) {
 int16_t option_question(OptionQuestion question) {
   const QuestionText& q = kQuestions[question == OptionQuestion::erase ? 0 : 1];
   vrn::SavedArea saved = vrn::save_area(kQuestionTop, kQuestionLeft, kQuestionBottom, kQuestionRight);
-  FieldDef answer{kAnswerRow, kAnswerColumn, 0, 0, 0, 0, 1, 2, 'C', q.help, nullptr, nullptr,
-                  "", "", "YN", "", "", q.prompt, 0.0};
+  FieldDef answer{.row = kAnswerRow, .column = kAnswerColumn, .required = 1, .length = 2,
+                  .type_letter = 'C', .help_number = q.help, .allowed_codes = "YN",
+                  .prompt = q.prompt};
   vrn::allocate_field_buffers(&answer, 1);
 
   const vrn::ColourPair frame = settings.dialog_frame_colours;

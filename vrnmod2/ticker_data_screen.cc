@@ -24,23 +24,27 @@ using vrn::DayNumber;
 using vrn::FieldDef;
 using vrn::settings;
 
-// row, column, up, right, down, left, required, length, type, help, ...,
-// minimum, prompt.
+// The symbol field and the six fields of the entry row.
 const FieldDef kTickerFields[kTickerFieldCount] = {
-    {1, 9, 0, 0, 0, 0, 0, 9, 'T', 1, nullptr, nullptr, "", "", "", "", "",
-     "Enter ticker symbol for security or ESC to exit.", 0.0},
-    {21, 2, 1, 2, 1, 1, 0, 9, 'D', 2, nullptr, nullptr, "", "", "", "", "",
-     "Enter date of price change or press the CTRL P keys to print report.", 0.0},
-    {21, 13, 2, 3, 2, 1, 0, 11, 'A', 3, nullptr, nullptr, "", "", "", "", "",
-     "Enter the day's Opening Price.", 0.0},
-    {21, 27, 3, 4, 3, 2, 0, 11, 'A', 3, nullptr, nullptr, "", "", "", "", "",
-     "Enter the day's High Price.", 0.0},
-    {21, 41, 4, 5, 4, 3, 0, 11, 'A', 3, nullptr, nullptr, "", "", "", "", "",
-     "Enter the day's Low Price.", 0.0},
-    {21, 55, 5, 6, 5, 4, 0, 11, 'A', 3, nullptr, nullptr, "", "", "", "", "",
-     "Enter the day's Closing Price.", 0.0},
-    {21, 69, 6, 1, 6, 5, 0, 9, 'I', 4, nullptr, nullptr, "", "", "", "", "0",
-     "Enter volume in hundreds.", 0.0},
+    {.row = 1, .column = 9, .up_link = 0, .right_link = 0, .down_link = 0, .left_link = 0,
+     .length = 9, .type_letter = 'T', .help_number = 1,
+     .prompt = "Enter ticker symbol for security or ESC to exit."},
+    {.row = 21, .column = 2, .up_link = 1, .right_link = 2, .down_link = 1, .left_link = 1,
+     .length = 9, .type_letter = 'D', .help_number = 2,
+     .prompt = "Enter date of price change or press the CTRL P keys to print report."},
+    {.row = 21, .column = 13, .up_link = 2, .right_link = 3, .down_link = 2, .left_link = 1,
+     .length = 11, .type_letter = 'A', .help_number = 3,
+     .prompt = "Enter the day's Opening Price."},
+    {.row = 21, .column = 27, .up_link = 3, .right_link = 4, .down_link = 3, .left_link = 2,
+     .length = 11, .type_letter = 'A', .help_number = 3, .prompt = "Enter the day's High Price."},
+    {.row = 21, .column = 41, .up_link = 4, .right_link = 5, .down_link = 4, .left_link = 3,
+     .length = 11, .type_letter = 'A', .help_number = 3, .prompt = "Enter the day's Low Price."},
+    {.row = 21, .column = 55, .up_link = 5, .right_link = 6, .down_link = 5, .left_link = 4,
+     .length = 11, .type_letter = 'A', .help_number = 3,
+     .prompt = "Enter the day's Closing Price."},
+    {.row = 21, .column = 69, .up_link = 6, .right_link = 1, .down_link = 6, .left_link = 5,
+     .length = 9, .type_letter = 'I', .help_number = 4, .minimum = "0",
+     .prompt = "Enter volume in hundreds."},
 };
 
 namespace {

@@ -11,71 +11,71 @@ namespace {
 using vrn::FieldDef;
 
 constexpr ChartLabel kTickerLabels[] = {
-    {4, 4, "Daily or Weekly data             "},
-    {5, 4, "Mov. Avg. Con. Div. Indx. [MACDI]"},
-    {6, 4, "Directional Movement     [Dirmov]"},
-    {7, 4, "Money Flow               [MnyFlw]"},
-    {8, 4, "Volume Accumulation Pct.  [VApct]"},
-    {9, 4, "On Balance Volume Pct.   [OBVPct]"},
-    {10, 4, "Positive Volume Index     [P-Vol]"},
-    {11, 4, "Money Flow RSI           [MF RSI]"},
-    {12, 4, "Volume                   [Volume]"},
-    {13, 4, "Trading Channel Index       [TCI]"},
-    {14, 4, "Split Volume Mov. Avg.     [SVMA]"},
-    {15, 4, "Moving Average           [MovAvg]"},
-    {16, 4, "SK-SD                     [SK-SD]"},
-    {17, 4, "Relative Strength Index  [RS ???]"},
-    {18, 4, "Relative Strength Group   [RS???]"},
-    {4, 43, "MACDI Oscillator       [MD Osc]"},
-    {5, 43, "Avg. Dir. Movement      [Adx/R]"},
-    {6, 43, "Money Flow Oscillator  [MF Osc]"},
-    {7, 43, "Accumulation Distrib.  [AcmDis]"},
-    {8, 43, "On Balance Volume         [OBV]"},
-    {9, 43, "Negative Volume Index   [N-Vol]"},
-    {10, 43, "Relative Strength Ind.    [RSI]"},
-    {11, 43, "Volume Oscillator      [VolOsc]"},
-    {12, 43, "Volume Price Trend     [VPTrnd]"},
-    {13, 43, "Split Volume           [SptVol]"},
-    {14, 43, "Bollinger Bands        [B-Band]"},
-    {15, 43, "Stochastic               [Stoc]"},
-    {16, 43, "Index Plot                [???]"},
-    {17, 43, "Group Plot                [???]"},
-    {18, 43, "ZigZag                 [ZigZag]"},
+    {.row = 4, .column = 4, .text = "Daily or Weekly data             "},
+    {.row = 5, .column = 4, .text = "Mov. Avg. Con. Div. Indx. [MACDI]"},
+    {.row = 6, .column = 4, .text = "Directional Movement     [Dirmov]"},
+    {.row = 7, .column = 4, .text = "Money Flow               [MnyFlw]"},
+    {.row = 8, .column = 4, .text = "Volume Accumulation Pct.  [VApct]"},
+    {.row = 9, .column = 4, .text = "On Balance Volume Pct.   [OBVPct]"},
+    {.row = 10, .column = 4, .text = "Positive Volume Index     [P-Vol]"},
+    {.row = 11, .column = 4, .text = "Money Flow RSI           [MF RSI]"},
+    {.row = 12, .column = 4, .text = "Volume                   [Volume]"},
+    {.row = 13, .column = 4, .text = "Trading Channel Index       [TCI]"},
+    {.row = 14, .column = 4, .text = "Split Volume Mov. Avg.     [SVMA]"},
+    {.row = 15, .column = 4, .text = "Moving Average           [MovAvg]"},
+    {.row = 16, .column = 4, .text = "SK-SD                     [SK-SD]"},
+    {.row = 17, .column = 4, .text = "Relative Strength Index  [RS ???]"},
+    {.row = 18, .column = 4, .text = "Relative Strength Group   [RS???]"},
+    {.row = 4, .column = 43, .text = "MACDI Oscillator       [MD Osc]"},
+    {.row = 5, .column = 43, .text = "Avg. Dir. Movement      [Adx/R]"},
+    {.row = 6, .column = 43, .text = "Money Flow Oscillator  [MF Osc]"},
+    {.row = 7, .column = 43, .text = "Accumulation Distrib.  [AcmDis]"},
+    {.row = 8, .column = 43, .text = "On Balance Volume         [OBV]"},
+    {.row = 9, .column = 43, .text = "Negative Volume Index   [N-Vol]"},
+    {.row = 10, .column = 43, .text = "Relative Strength Ind.    [RSI]"},
+    {.row = 11, .column = 43, .text = "Volume Oscillator      [VolOsc]"},
+    {.row = 12, .column = 43, .text = "Volume Price Trend     [VPTrnd]"},
+    {.row = 13, .column = 43, .text = "Split Volume           [SptVol]"},
+    {.row = 14, .column = 43, .text = "Bollinger Bands        [B-Band]"},
+    {.row = 15, .column = 43, .text = "Stochastic               [Stoc]"},
+    {.row = 16, .column = 43, .text = "Index Plot                [???]"},
+    {.row = 17, .column = 43, .text = "Group Plot                [???]"},
+    {.row = 18, .column = 43, .text = "ZigZag                 [ZigZag]"},
 };
 static_assert(std::size(kTickerLabels) == kTickerFieldCount);
 
 constexpr ChartLabel kMarketLabels[] = {
-    {4, 4, "Index to plot: "},
-    {5, 4, "Mov. Avg. Con. Div. Indx. [MACDI]"},
-    {6, 4, "Directional Movement     [Dirmov]"},
-    {7, 4, "Volume Accumulation Pct.  [Vapct]"},
-    {8, 4, "On Balance Volume Pct.   [ObvPct]"},
-    {9, 4, "Positive Volume Index     [P-Vol]"},
-    {10, 4, "Money Flow RSI           [MF RSI]"},
-    {11, 4, "Volume                   [Volume]"},
-    {12, 4, "Split Volume Mov. Avg.     [SVMA]"},
-    {13, 4, "Moving Average           [MovAvg]"},
-    {14, 4, "Advance-Decline Line     [AD Lne]"},
-    {15, 4, "Advance-Decline Osc.     [AD Osc]"},
-    {16, 4, "Summation Index          [SumInd]"},
-    {17, 4, "High/Low Indicator        [HI/LO]"},
-    {18, 4, "Relative Strength S&P    [RS S&P]"},
-    {4, 43, "Daily or Weekly data           "},
-    {5, 43, "MACDI Oscillator       [MD Osc]"},
-    {6, 43, "Avg. Dir. Movement      [ADX/R]"},
-    {7, 43, "Accumulation Dist.     [AcmDis]"},
-    {8, 43, "On Balance Volume         [OBV]"},
-    {9, 43, "Negative Volume Index   [N-Vol]"},
-    {10, 43, "Relative Strength Ind.    [RSI]"},
-    {11, 43, "Volume Oscillator      [VolOsc]"},
-    {12, 43, "Up Down Volume Osc.    [UD Osc]"},
-    {13, 43, "Bollinger Bands        [B-Band]"},
-    {14, 43, "Advance Decline Ind.   [Ad Ind]"},
-    {15, 43, "SK-SD                   [SK-SD]"},
-    {16, 43, "Stochastic               [Stoc]"},
-    {17, 43, "Trader's Index           [Trin]"},
-    {18, 43, "Rel. Strength NYSE     [RS NYS]"},
-    {19, 43, "ZigZag                 [ZigZag]"},
+    {.row = 4, .column = 4, .text = "Index to plot: "},
+    {.row = 5, .column = 4, .text = "Mov. Avg. Con. Div. Indx. [MACDI]"},
+    {.row = 6, .column = 4, .text = "Directional Movement     [Dirmov]"},
+    {.row = 7, .column = 4, .text = "Volume Accumulation Pct.  [Vapct]"},
+    {.row = 8, .column = 4, .text = "On Balance Volume Pct.   [ObvPct]"},
+    {.row = 9, .column = 4, .text = "Positive Volume Index     [P-Vol]"},
+    {.row = 10, .column = 4, .text = "Money Flow RSI           [MF RSI]"},
+    {.row = 11, .column = 4, .text = "Volume                   [Volume]"},
+    {.row = 12, .column = 4, .text = "Split Volume Mov. Avg.     [SVMA]"},
+    {.row = 13, .column = 4, .text = "Moving Average           [MovAvg]"},
+    {.row = 14, .column = 4, .text = "Advance-Decline Line     [AD Lne]"},
+    {.row = 15, .column = 4, .text = "Advance-Decline Osc.     [AD Osc]"},
+    {.row = 16, .column = 4, .text = "Summation Index          [SumInd]"},
+    {.row = 17, .column = 4, .text = "High/Low Indicator        [HI/LO]"},
+    {.row = 18, .column = 4, .text = "Relative Strength S&P    [RS S&P]"},
+    {.row = 4, .column = 43, .text = "Daily or Weekly data           "},
+    {.row = 5, .column = 43, .text = "MACDI Oscillator       [MD Osc]"},
+    {.row = 6, .column = 43, .text = "Avg. Dir. Movement      [ADX/R]"},
+    {.row = 7, .column = 43, .text = "Accumulation Dist.     [AcmDis]"},
+    {.row = 8, .column = 43, .text = "On Balance Volume         [OBV]"},
+    {.row = 9, .column = 43, .text = "Negative Volume Index   [N-Vol]"},
+    {.row = 10, .column = 43, .text = "Relative Strength Ind.    [RSI]"},
+    {.row = 11, .column = 43, .text = "Volume Oscillator      [VolOsc]"},
+    {.row = 12, .column = 43, .text = "Up Down Volume Osc.    [UD Osc]"},
+    {.row = 13, .column = 43, .text = "Bollinger Bands        [B-Band]"},
+    {.row = 14, .column = 43, .text = "Advance Decline Ind.   [Ad Ind]"},
+    {.row = 15, .column = 43, .text = "SK-SD                   [SK-SD]"},
+    {.row = 16, .column = 43, .text = "Stochastic               [Stoc]"},
+    {.row = 17, .column = 43, .text = "Trader's Index           [Trin]"},
+    {.row = 18, .column = 43, .text = "Rel. Strength NYSE     [RS NYS]"},
+    {.row = 19, .column = 43, .text = "ZigZag                 [ZigZag]"},
 };
 static_assert(std::size(kMarketLabels) == kMarketFieldCount);
 
@@ -103,20 +103,9 @@ constexpr int16_t kMarketIndicatorHelp = 25;
 constexpr FieldDef choice_field(int16_t row, int16_t column, int16_t up, int16_t right,
                                 int16_t down, int16_t left, int16_t help, const char* codes,
                                 const char* prompt) {
-  FieldDef f;
-  f.row = row;
-  f.column = column;
-  f.up_link = up;
-  f.right_link = right;
-  f.down_link = down;
-  f.left_link = left;
-  f.required = 1;
-  f.length = 2;
-  f.type_letter = vrn::field_type::choice;
-  f.help_number = help;
-  f.allowed_codes = codes;
-  f.prompt = prompt;
-  return f;
+  return {.row = row, .column = column, .up_link = up, .right_link = right, .down_link = down,
+          .left_link = left, .required = 1, .length = 2, .type_letter = vrn::field_type::choice,
+          .help_number = help, .allowed_codes = codes, .prompt = prompt};
 }
 
 // Ticker form: the left column (0-14) goes up and down within itself and

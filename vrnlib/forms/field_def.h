@@ -1,9 +1,11 @@
 // One row of a form's field table (FieldDef) and a form as a run of rows
 // in a table array (FormDef).
 //
-// Field tables are constant data of their module, written in the members'
-// order: row, column, the four links, required, length, type letter, help
-// number, the buffers and texts, and the numeric value.  The table lives
+// Field tables are constant data of their module, each row written with
+// designated initialisers in the members' order: row, column, the four
+// links, required, length, type letter, help number, the buffers and texts,
+// and the numeric value; a member a row leaves out keeps its default
+// (not required, no buffers, empty texts).  The table lives
 // in memory only; it is never written to a file.  The links are indices
 // into the same array (a field with nothing in a direction names itself),
 // and one array may hold several forms with indices running on across them.
