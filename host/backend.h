@@ -1,6 +1,6 @@
 // The back end of the host layer: where video memory is shown and where
 // keys and time come from.  Two exist: headless (memory only, scripted
-// keys, a clock the test sets) and terminal (ncursesw).  The BIOS services
+// keys, a clock the test sets) and terminal (termios and terminfo).  The BIOS services
 // call these hooks; everything else in the host layer is shared.
 #pragma once
 
@@ -32,6 +32,9 @@ struct Backend {
   // terminal is taken, standard output is the console as on DOS: it goes
   // through teletype output into video memory.
   void (*write_out)(int fd, std::string_view text);
+  // A program that waits by watching the clock lets the processor rest a
+  // moment; reading the clock itself never waits.
+  void (*idle)();
 };
 
 const Backend& backend();

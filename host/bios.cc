@@ -250,4 +250,6 @@ void speaker_off() {
   p.speaker_frequency = 0;
 }
 
+void release_time_slice() { backend().idle(); }
+
 }  // namespace host

@@ -51,6 +51,11 @@ uint8_t bios_printer_status(uint16_t port);                  // 02h
 void speaker_on(uint16_t frequency);
 void speaker_off();
 
+// --- idle call (interrupt 2Fh, 1680h) ---
+// A program that waits by watching the clock (a tone's length) gives the
+// processor away for a moment; the headless back end goes on at once.
+void release_time_slice();
+
 // --- DOS version (21h/30h) ---
 inline constexpr uint8_t kDosMajorVersion = 5;
 inline constexpr uint8_t kDosMinorVersion = 0;

@@ -13,6 +13,7 @@
 #include "host/dos_files.h"
 #include "host/faults.h"
 #include "host/virtual_pc.h"
+#include "host/write_all.h"
 
 namespace host {
 
@@ -131,10 +132,7 @@ void headless_nothing() {}
 // death test can match what a module wrote before it stopped.
 void headless_write(int fd, std::string_view text) {
   (fd == 2 ? g.err : g.out).append(text);
-  if (fd == 2 && !text.empty()) {
-    ssize_t written = ::write(2, text.data(), text.size());
-    (void)written;
-  }
+  if (fd == 2) write_all(2, text);
 }
 
 const Backend kHeadless{true,
@@ -146,7 +144,8 @@ const Backend kHeadless{true,
                         headless_printer_status,
                         headless_nothing,
                         headless_nothing,
-                        headless_write};
+                        headless_write,
+                        headless_nothing};
 
 }  // namespace
 

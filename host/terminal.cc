@@ -1,4 +1,5 @@
-// The terminal back end.
+// The terminal back end: termios for the modes, the terminfo description
+// for the control strings, and the renderer as the one writer of output.
 //
 // Lifecycle.  start_terminal() only selects the back end, looks up the
 // terminal's capabilities and installs the handlers; the terminal itself
@@ -11,7 +12,9 @@
 // alternate screen and leaves it on its way out even if it never draws.
 // The final exit (atexit) leaves the alternate screen; the termination and
 // crash signals restore the terminal with async-signal-safe calls only and
-// then take their default action.
+// then take their default action.  A stop signal (SIGTSTP, sent by another
+// process: Ctrl-Z is a key here) gives the terminal back the same way,
+// stops, and on continuing takes it again and draws the whole screen.
 //
 // Keys.  Raw bytes from standard input go through the key decoder; the
 // Esc timeout is honoured with poll().  While the terminal is smaller than
@@ -29,7 +32,6 @@
 // through the type-ahead flush.
 #include "host/terminal.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -54,8 +56,10 @@
 #include "host/key_decoder.h"
 #include "host/program.h"
 #include "host/terminal_caps.h"
+#include "host/terminal_modes.h"
 #include "host/terminal_render.h"
 #include "host/virtual_pc.h"
+#include "host/write_all.h"
 
 namespace host {
 
@@ -74,18 +78,47 @@ constexpr const char* kTooSmallMessage = "Please enlarge the terminal to 80x25";
 struct ControlString {
   char bytes[128] = {};
   size_t length = 0;
+  std::string_view view() const { return {bytes, length}; }
 };
 
+// Loops that wait by asking over and over (for a key, for the clock to move
+// on) get a short pause after every 50 asks that come less than a
+// millisecond apart, so that they do not keep a processor core busy.
+struct Pacer {
+  timespec last{};
+  int quick = 0;
+};
+constexpr int kQuickAsksBeforePause = 50;
+constexpr int kPauseMs = 1;
+
+// Counts one ask; true when the caller should pause now.
+bool pause_due(Pacer* p) {
+  timespec m;
+  clock_gettime(CLOCK_MONOTONIC, &m);
+  const int64_t since_ns = (m.tv_sec - p->last.tv_sec) * 1000000000ll + (m.tv_nsec - p->last.tv_nsec);
+  p->last = m;
+  if (since_ns >= 1000000) {
+    p->quick = 0;
+    return false;
+  }
+  if (++p->quick < kQuickAsksBeforePause) return false;
+  p->quick = 0;
+  return true;
+}
+
 struct TerminalState {
+  bool opened = false;      // taken at least once: description loaded, modes known
   bool taken = false;       // raw modes set, screen ours
   bool suspended = false;   // handed back for exec / exit, still on the alternate screen
   bool alternate = false;   // the terminal shows the alternate screen (ours or inherited)
   bool unicode = true;
   bool too_small = false;
   bool message_shown = false;
-  SCREEN* screen = nullptr;
+  bool message_hid_cursor = false;  // the too-small message was shown (cursor hidden)
   termios user_modes{};
+  termios program_modes{};
   bool have_user_modes = false;
+  ScreenSize size;
   RenderState render;
   KeyDecoder decoder;
   std::deque<KeyStroke> keys;
@@ -95,32 +128,22 @@ struct TerminalState {
   std::string kept_stderr;
   FILE* spool = nullptr;
   int wake_pipe[2] = {-1, -1};
-  // Clock throttle for busy-wait loops.
-  timespec last_clock{};
-  int quick_clock_reads = 0;
+  Pacer key_polls;     // a loop that polls the keyboard (a timed wait for a key)
+  Pacer clock_waits;   // a loop that watches the clock (a tone's length)
 };
 
 TerminalState g;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;  // stopped and continued: take the screen again
 // For the signal handlers: leave the alternate screen, show the cursor, reset colours.
 ControlString g_leave_screen;
-// Show the cursor, reset colours (handing over without leaving the alternate screen).
+// Reset colours, the keypad's local mode (handing over without leaving the alternate screen).
 ControlString g_hand_over;
 
 uint64_t monotonic_ms() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec / 1000000);
-}
-
-void write_all(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
 }
 
 void append_bytes(ControlString* out, std::string_view s) {
@@ -140,8 +163,8 @@ void append_capability(ControlString* out, const char* name) {
 
 // --- signals ---
 
-void on_resize(int) {
-  g_resized = 1;
+// Wakes a key wait blocked in poll().
+void wake_key_wait() {
   if (g.wake_pipe[1] >= 0) {
     char c = 0;
     ssize_t ignored = ::write(g.wake_pipe[1], &c, 1);
@@ -149,11 +172,60 @@ void on_resize(int) {
   }
 }
 
+void on_resize(int) {
+  const int saved_errno = errno;
+  g_resized = 1;
+  wake_key_wait();
+  errno = saved_errno;
+}
+
 // Puts the user's terminal back from a signal handler: only
 // async-signal-safe calls.
 void restore_from_signal() {
   if (g.have_user_modes && (g.taken || g.suspended)) tcsetattr(0, TCSADRAIN, &g.user_modes);
-  if (g.alternate) write_all(1, g_leave_screen.bytes, g_leave_screen.length);
+  if (g.alternate) write_all(1, g_leave_screen.view());
+}
+
+// SIGTSTP: the user's terminal back, stopped as the default action does,
+// and on continuing the program's modes again at once (keys typed from now
+// on must not echo); the screen is taken again and drawn whole at the next
+// flush or key wait.  In an orphaned process group the stop is discarded
+// and the program goes on at once.
+void on_stop(int) {
+  const int saved_errno = errno;
+  const bool had_screen = g.taken;
+  if (had_screen) restore_from_signal();
+  struct sigaction plain{};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  struct sigaction ours{};
+  sigaction(SIGTSTP, &plain, &ours);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (had_screen) {
+    if (g.have_user_modes) tcsetattr(0, TCSADRAIN, &g.program_modes);
+    g_continued = 1;
+    wake_key_wait();
+  }
+  errno = saved_errno;
+}
+
+// Catches SIGTSTP while the terminal is ours, unless the program was
+// started with the stop signal ignored or handled by someone else.
+void install_stop_handler() {
+  struct sigaction current{};
+  if (sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction stop{};
+  stop.sa_handler = on_stop;
+  stop.sa_flags = SA_RESTART;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
 }
 
 void on_fatal_signal(int signal_number) {
@@ -200,43 +272,57 @@ void learn_terminal_keys() {
   }
 }
 
-bool terminal_too_small() { return LINES < kScreenRows || COLS < kScreenColumns; }
+bool terminal_too_small() { return g.size.lines < kScreenRows || g.size.columns < kScreenColumns; }
 
 void show_too_small_message() {
-  werase(stdscr);
-  int width = COLS > 0 ? COLS : 1;
-  std::string text = kTooSmallMessage;
-  if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
-  mvwaddstr(stdscr, LINES > 1 ? LINES / 2 : 0, 0, text.c_str());
-  curs_set(0);
-  wnoutrefresh(stdscr);
-  doupdate();
+  render_message(&g.render, kTooSmallMessage, g.size.lines > 1 ? g.size.lines / 2 : 0,
+                 g.size.columns > 0 ? g.size.columns : 1);
   g.message_shown = true;
+  g.message_hid_cursor = true;
 }
 
 void redraw_all() {
-  clearok(curscr, TRUE);
   invalidate_render(&g.render);
   g.message_shown = false;
 }
 
-void handle_resize() {
+// After SIGWINCH: the size the terminal reports now, and a full redraw.
+// After a stop and continue: the screen taken again as at the start.
+void handle_terminal_events() {
+  if (g_continued) {
+    g_continued = 0;
+    if (g.taken) {
+      render_control(&g.render, screen_take_string(g.size.lines) + kPasteModeOn);
+      g.alternate = true;
+      g_resized = 1;
+    }
+  }
   if (!g_resized) return;
   g_resized = 0;
   winsize ws{};
   if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    resize_term(ws.ws_row, ws.ws_col);
+    g.size = ScreenSize{ws.ws_row, ws.ws_col};
+    g.render.terminal_columns = g.size.columns;
   }
   g.too_small = terminal_too_small();
   redraw_all();
+}
+
+// The size to draw for when the terminal is taken.
+ScreenSize terminal_size_now() {
+  winsize ws{};
+  ScreenSize window;
+  if (ioctl(1, TIOCGWINSZ, &ws) == 0) window = ScreenSize{ws.ws_row, ws.ws_col};
+  return starting_screen_size(window, std::getenv("LINES"), std::getenv("COLUMNS"),
+                              ScreenSize{terminal_number("lines"), terminal_number("cols")});
 }
 
 bool take_terminal() {
   if (g.taken) return true;
   if (g.suspended) {
     // Taken before and handed back (a failed exec): raw modes again, full redraw.
-    reset_prog_mode();
-    write_all(1, kPasteModeOn, std::strlen(kPasteModeOn));
+    if (g.have_user_modes) tcsetattr(0, TCSADRAIN, &g.program_modes);
+    render_control(&g.render, kPasteModeOn);
     g.suspended = false;
     g.taken = true;
     unsetenv(kHandoverVariable);
@@ -245,36 +331,25 @@ bool take_terminal() {
   }
   if (!isatty(0) || !isatty(1)) return false;
   if (tcgetattr(0, &g.user_modes) == 0) g.have_user_modes = true;
-  g.screen = newterm(nullptr, stdout, stdin);
-  if (g.screen == nullptr) return false;
-  set_term(g.screen);
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, FALSE);
-  intrflush(stdscr, FALSE);
-  meta(stdscr, TRUE);
-  // CR and LF distinct on input, no flow control, 8-bit clean.
-  termios t{};
-  if (tcgetattr(0, &t) == 0) {
-    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSANOW, &t);
-    def_prog_mode();
+  if (load_terminal_description() != DescriptionResult::loaded) return false;
+  g.opened = true;
+  g.size = terminal_size_now();
+  if (g.have_user_modes) {
+    g.program_modes = program_modes_of(g.user_modes);
+    tcsetattr(0, TCSADRAIN, &g.program_modes);
   }
   uint8_t erase = g.have_user_modes ? static_cast<uint8_t>(g.user_modes.c_cc[VERASE]) : 0x7F;
   g.decoder = make_key_decoder(erase);
   learn_terminal_keys();
-  // Curses has its set-up strings (alternate screen, modes) buffered: out
-  // with them before the renderer writes cells of its own.
-  wrefresh(stdscr);
-  std::fflush(stdout);
-  write_all(1, kPasteModeOn, std::strlen(kPasteModeOn));
   init_render(&g.render, 1, g.unicode);
+  g.render.terminal_columns = g.size.columns;
+  // Text the program printed before it took the terminal goes out first.
+  std::fflush(stdout);
+  render_control(&g.render, screen_take_string(g.size.lines) + kPasteModeOn);
   if (g.wake_pipe[0] < 0 && ::pipe(g.wake_pipe) == 0) {
     for (int fd : g.wake_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
+  install_stop_handler();
   g.taken = true;
   g.alternate = true;
   unsetenv(kHandoverVariable);
@@ -296,7 +371,7 @@ void terminal_flush() {
   // polls a key, so a report is on disk before the user can do anything else.
   if (g.spool) std::fflush(g.spool);
   if (!take_terminal()) return;
-  handle_resize();
+  handle_terminal_events();
   if (g.too_small) {
     if (!g.message_shown) show_too_small_message();
     return;
@@ -309,8 +384,7 @@ void terminal_suspend() {
   if (!g.taken) return;
   terminal_flush();
   std::fflush(stdout);
-  write_all(1, g_hand_over.bytes, g_hand_over.length);
-  reset_shell_mode();
+  render_control(&g.render, g_hand_over.view());
   if (g.have_user_modes) tcsetattr(0, TCSADRAIN, &g.user_modes);
   g.taken = false;
   g.suspended = true;
@@ -359,21 +433,25 @@ void terminal_resume() {
 // written to standard error while the screen was ours.
 void restore_at_exit() {
   close_spool();
-  if (g.screen) {
+  if (g.opened) {
     if (g.taken || g.suspended) {
-      if (g.taken) reset_shell_mode();
-      endwin();
+      std::fflush(stdout);
+      std::string out;
+      if (g.taken) out = terminal_string("rmkx");
+      out += screen_exit_string(g.size.lines, g.message_hid_cursor);
+      render_control(&g.render, out);
+      if (g.have_user_modes) tcsetattr(0, TCSADRAIN, &g.user_modes);
     }
     g.taken = false;
     g.suspended = false;
   }
   if (g.alternate) {
-    write_all(1, g_leave_screen.bytes, g_leave_screen.length);
+    write_all(1, g_leave_screen.view());
     g.alternate = false;
   }
   if (g.have_user_modes) tcsetattr(0, TCSADRAIN, &g.user_modes);
   if (!g.kept_stderr.empty()) {
-    write_all(2, g.kept_stderr.data(), g.kept_stderr.size());
+    write_all(2, g.kept_stderr);
     g.kept_stderr.clear();
   }
 }
@@ -417,10 +495,7 @@ bool read_input(bool block, int timeout_ms) {
 std::optional<KeyStroke> terminal_fetch_key(bool wait) {
   if (!take_terminal()) return std::nullopt;
   for (;;) {
-    if (g_resized) {
-      handle_resize();
-      terminal_flush();
-    }
+    if (g_resized || g_continued) terminal_flush();
     if (!g.too_small && !g.keys.empty()) {
       KeyStroke k = g.keys.front();
       g.keys.pop_front();
@@ -429,7 +504,9 @@ std::optional<KeyStroke> terminal_fetch_key(bool wait) {
     int64_t escape_wait = key_decoder_wait_ms(g.decoder, monotonic_ms());
     int timeout = escape_wait >= 0 ? static_cast<int>(escape_wait) : -1;
     if (!wait) {
-      if (!read_input(false, 0)) exit_program(1);
+      // Polled over and over with nothing to give: the poll waits a moment.
+      const bool pause = pause_due(&g.key_polls);
+      if (!read_input(pause, pause ? kPauseMs : 0)) exit_program(1);
       if (!g.too_small && !g.keys.empty()) continue;
       return std::nullopt;
     }
@@ -447,21 +524,6 @@ std::optional<KeyStroke> terminal_fetch_key(bool wait) {
 DateTime terminal_now() {
   timespec t;
   clock_gettime(CLOCK_REALTIME, &t);
-  // A loop that reads the clock over and over (a timed wait) gets a short
-  // sleep now and then, so that it does not keep a processor core busy.
-  timespec m;
-  clock_gettime(CLOCK_MONOTONIC, &m);
-  int64_t since_ns = (m.tv_sec - g.last_clock.tv_sec) * 1000000000ll + (m.tv_nsec - g.last_clock.tv_nsec);
-  g.last_clock = m;
-  if (since_ns < 1000000) {
-    if (++g.quick_clock_reads >= 50) {
-      g.quick_clock_reads = 0;
-      timespec pause{0, 1000000};
-      nanosleep(&pause, nullptr);
-    }
-  } else {
-    g.quick_clock_reads = 0;
-  }
   tm local{};
   time_t seconds = t.tv_sec;
   localtime_r(&seconds, &local);
@@ -477,9 +539,18 @@ DateTime terminal_now() {
   return d;
 }
 
+// A program waiting on the clock gives the processor away for a moment now
+// and then.
+void terminal_idle() {
+  if (pause_due(&g.clock_waits)) {
+    timespec pause{0, kPauseMs * 1000000l};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 void terminal_sound(uint16_t frequency, bool on) {
   if (!on || frequency == 0) return;
-  if (take_terminal()) beep();
+  if (take_terminal()) render_bell(&g.render);
 }
 
 // The spool can be written: open, or creatable / appendable in the current directory.
@@ -525,11 +596,11 @@ void terminal_write_out(int fd, std::string_view text) {
   if (g.alternate && !g.suspended) {
     // Inherited the alternate screen from the previous program but never
     // drew: text for the user belongs on the normal screen.
-    write_all(1, g_leave_screen.bytes, g_leave_screen.length);
+    write_all(1, g_leave_screen.view());
     g.alternate = false;
   }
   std::fflush(fd == 2 ? stderr : stdout);
-  write_all(fd == 2 ? 2 : 1, text.data(), text.size());
+  write_all(fd == 2 ? 2 : 1, text);
 }
 
 const Backend kTerminal{false,
@@ -541,7 +612,8 @@ const Backend kTerminal{false,
                         terminal_printer_status,
                         terminal_suspend,
                         terminal_resume,
-                        terminal_write_out};
+                        terminal_write_out,
+                        terminal_idle};
 
 // Why start_terminal() refused; the terminal is never touched before the
 // answer is known, so a refused start leaves it as the user had it.
@@ -550,7 +622,7 @@ Refusal g_refusal = Refusal::none;
 
 constexpr const char* kTermExample = "for example TERM=xterm-256color";
 
-// A description that curses cannot draw a full screen with: a generic or
+// A description that cannot draw a full screen: a generic or
 // printing terminal, or one without cursor addressing.
 bool description_cannot_draw() {
   return terminal_flag("gn") || terminal_flag("hc") || terminal_string("cup").empty();
@@ -623,6 +695,7 @@ bool start_terminal() {
   g_hand_over = ControlString{};
   append_bytes(&g_hand_over, kPasteModeOff);
   append_capability(&g_hand_over, "sgr0");
+  append_capability(&g_hand_over, "rmkx");
   drop_terminal_description();
   const char* handover = std::getenv(kHandoverVariable);
   g.alternate = handover && handover[0] == '1';

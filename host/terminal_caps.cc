@@ -1,7 +1,6 @@
 // Terminfo look-ups for the terminal back end.
 #include "host/terminal_caps.h"
 
-#include <curses.h>
 #include <term.h>
 
 namespace host {
@@ -32,7 +31,7 @@ std::string without_padding(const char* s) {
 
 DescriptionResult load_terminal_description() {
   int error = 0;
-  if (setupterm(nullptr, 1, &error) == OK) return DescriptionResult::loaded;
+  if (setupterm(nullptr, 1, &error) == 0) return DescriptionResult::loaded;
   // setupterm's error numbers: 1 a hardcopy terminal, 0 no such (or a
   // generic) description, -1 no terminfo database to look in.
   if (error == 1) return DescriptionResult::hardcopy;
@@ -50,6 +49,19 @@ std::string terminal_string(const char* capability) {
   char* s = tigetstr(const_cast<char*>(capability));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return without_padding(s);
+}
+
+int terminal_number(const char* capability) {
+  const int n = tigetnum(const_cast<char*>(capability));
+  return n >= 0 ? n : -1;
+}
+
+bool terminal_has_colours() {
+  // Present means described, even as cancelled: the test curses makes.
+  auto present = [](const char* name) { return tigetstr(const_cast<char*>(name)) != nullptr; };
+  return terminal_colours() >= 0 && terminal_number("pairs") >= 0 &&
+         ((present("setf") && present("setb")) || (present("setaf") && present("setab")) ||
+          present("scp"));
 }
 
 bool terminal_flag(const char* capability) {

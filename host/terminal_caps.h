@@ -1,5 +1,6 @@
 // The running terminal's terminfo description: colours and control and
-// key strings, looked up without changing the terminal's modes.  Kept
+// key strings, looked up without changing the terminal's modes.  Only the
+// terminfo level of the terminal library is used (no curses screen).  Kept
 // apart because <term.h> defines macros (lines, columns, tab ...) that
 // clash with ordinary names.
 #pragma once
@@ -22,6 +23,11 @@ DescriptionResult load_terminal_description();
 void drop_terminal_description();
 // Number of colours of the current description (-1 when none).
 int terminal_colours();
+// A numeric capability (lines, cols ...); -1 when absent.
+int terminal_number(const char* capability);
+// The description can set colours: colour and pair counts, and strings to
+// set the foreground and background (ANSI or the older ones) or a pair.
+bool terminal_has_colours();
 // A string capability of the current description; empty when absent.
 std::string terminal_string(const char* capability);
 // A boolean capability (am, xenl ...).

@@ -2,13 +2,9 @@
 // page 437 to UTF-8, shadow diff, cursor position and shape.
 #include "host/terminal_render.h"
 
-#include <curses.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "host/cp437.h"
 #include "host/terminal_caps.h"
+#include "host/write_all.h"
 
 namespace host {
 
@@ -88,16 +84,6 @@ void append_glyph(const RenderState& s, uint8_t byte, std::string* out) {
   }
 }
 
-void write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
 // Places the cursor and writes the flush's bytes.  Bytes go out only when
 // something changed, so a program that polls the keyboard in a loop sends
 // nothing to the terminal.
@@ -127,7 +113,7 @@ void place_cursor(RenderState* s, const VirtualPc& m, bool cells_written) {
 void init_render(RenderState* state, int out_fd, bool unicode_locale) {
   state->out_fd = out_fd;
   state->unicode = unicode_locale;
-  state->colour = has_colors() && terminal_colours() >= 8;
+  state->colour = terminal_has_colours() && terminal_colours() >= 8;
   state->sixteen = terminal_colours() >= 16;
   for (int a = 0; a < 256; ++a) state->style[a] = style_string(*state, static_cast<uint8_t>(a));
   state->clear = terminal_string("clear");
@@ -136,6 +122,8 @@ void init_render(RenderState* state, int out_fd, bool unicode_locale) {
   state->cursor_block = terminal_string("cvvis");
   state->margins_off = terminal_string("rmam");
   state->margins_on = terminal_string("smam");
+  state->bell = terminal_string("bel");
+  if (state->bell.empty()) state->bell = terminal_string("flash");
   // Writing the bottom-right cell scrolls a terminal that wraps at once
   // (auto margins without the newline glitch) unless wrapping is off.
   state->last_cell_safe = !terminal_flag("am") || terminal_flag("xenl");
@@ -171,7 +159,7 @@ int render_screen(RenderState* state, const VirtualPc& machine) {
       if (!full && old == cell) continue;
       old = cell;
       const bool last = r == kScreenRows - 1 && c == kScreenColumns - 1;
-      if (last && !state->last_cell_safe && COLS <= kScreenColumns) {
+      if (last && !state->last_cell_safe && state->terminal_columns <= kScreenColumns) {
         if (state->margins_off.empty()) continue;  // cannot be written without scrolling
         out += state->margins_off;
       }
@@ -182,7 +170,7 @@ int render_screen(RenderState* state, const VirtualPc& machine) {
         current_attribute = attribute;
       }
       append_glyph(*state, static_cast<uint8_t>(cell & 0xFF), &out);
-      if (last && !state->last_cell_safe && COLS <= kScreenColumns) out += state->margins_on;
+      if (last && !state->last_cell_safe && state->terminal_columns <= kScreenColumns) out += state->margins_on;
       next_row = r;
       next_column = c + 1;
       if (next_column >= kScreenColumns) next_row = -1;  // the cursor may sit past the edge
@@ -193,6 +181,52 @@ int render_screen(RenderState* state, const VirtualPc& machine) {
   state->shadow_valid = true;
   place_cursor(state, machine, drawn > 0 || full);
   return drawn;
+}
+
+void render_control(RenderState* state, std::string_view bytes) {
+  if (!bytes.empty()) write_all(state->out_fd, bytes);
+}
+
+void render_bell(RenderState* state) { render_control(state, state->bell); }
+
+void render_message(RenderState* state, std::string_view text, int row, int columns) {
+  std::string& out = state->output;
+  out = state->cursor_off;
+  out += state->clear;
+  if (row > 0) out += terminal_format("cup", row, 0);
+  out.append(text.substr(0, columns > 0 ? static_cast<size_t>(columns) : 1));
+  write_all(state->out_fd, out);
+  out.clear();
+}
+
+std::string screen_take_string(int lines) {
+  std::string out = terminal_string("enacs");
+  out += terminal_string("smcup");
+  out += terminal_format("csr", 0, lines - 1);
+  if (std::string plain = terminal_string("sgr0"); !plain.empty()) {
+    out += plain;
+  } else {
+    out += terminal_string("rmacs");
+    out += terminal_string("rmso");
+    out += terminal_string("rmul");
+  }
+  out += terminal_string("rmir");
+  const std::string margins_on = terminal_string("smam"), margins_off = terminal_string("rmam");
+  if (!margins_on.empty() && !margins_off.empty())
+    out += terminal_flag("am") ? margins_on : margins_off;
+  out += terminal_string("rmkx");
+  out += terminal_string("smm");
+  out += terminal_string("clear");
+  return out;
+}
+
+std::string screen_exit_string(int lines, bool show_cursor) {
+  std::string out = terminal_format("cup", lines - 1, 0);
+  if (show_cursor) out += terminal_string("cnorm");
+  out += terminal_string("rmcup");
+  out += '\r';
+  out += terminal_string("rmkx");
+  return out;
 }
 
 }  // namespace host

@@ -105,6 +105,7 @@ void wait_ticks(uint32_t ticks) {
   // more reads than any real tick takes.
   uint64_t reads_left = static_cast<uint64_t>(ticks) * 50000000ull;
   while (changes < ticks && reads_left-- > 0) {
+    host::release_time_slice();
     uint32_t now = host::timer_ticks();
     if (now != last) {
       ++changes;
