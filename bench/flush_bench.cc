@@ -1,11 +1,10 @@
 // One full-screen change flushed through the terminal renderer to a
 // pseudo-terminal: every one of the 2000 cells changes character and
-// colour, the renderer diffs against its shadow copy, curses writes the
+// colour, the renderer diffs against its shadow copy and writes the
 // update, and the benchmark drains the terminal side so the pty never
 // fills.  Goal: well under 1 ms per full screen.
 #include <benchmark/benchmark.h>
 
-#include <curses.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "host/headless.h"
+#include "host/terminal_caps.h"
 #include "host/terminal_render.h"
 #include "host/virtual_pc.h"
 
@@ -25,9 +25,6 @@ namespace {
 struct Pty {
   int master = -1;
   int slave = -1;
-  FILE* in = nullptr;
-  FILE* out = nullptr;
-  SCREEN* screen = nullptr;
 };
 
 bool open_pty(Pty* p) {
@@ -42,12 +39,10 @@ bool open_pty(Pty* p) {
   ws.ws_col = 80;
   ioctl(p->slave, TIOCSWINSZ, &ws);
   fcntl(p->master, F_SETFL, fcntl(p->master, F_GETFL) | O_NONBLOCK);
-  p->out = fdopen(p->slave, "w");
-  p->in = fdopen(dup(p->slave), "r");
-  return p->out && p->in;
+  return true;
 }
 
-// The terminal side: reads everything curses writes, on its own thread, so
+// The terminal side: reads everything the renderer writes, on its own thread, so
 // that a write larger than the pty's buffer never blocks the flush.
 struct Drain {
   std::atomic<bool> stop{false};
@@ -98,15 +93,11 @@ void BM_FullScreenFlush(benchmark::State& state) {
     return;
   }
   auto drain = std::make_unique<Drain>(p.master);
-  p.screen = newterm("xterm-256color", p.out, p.in);
-  if (!p.screen) {
+  setenv("TERM", "xterm-256color", 1);
+  if (host::load_terminal_description() != host::DescriptionResult::loaded) {
     state.SkipWithError("no xterm-256color terminfo");
     return;
   }
-  set_term(p.screen);
-  raw();
-  noecho();
-  nonl();
   {
     host::RenderState render;
     host::init_render(&render, p.slave, true);
@@ -122,12 +113,10 @@ void BM_FullScreenFlush(benchmark::State& state) {
     }
     state.counters["bytes_per_flush"] = benchmark::Counter(
         static_cast<double>(drain->bytes.load() - before) / static_cast<double>(state.iterations()));
-    endwin();
   }
-  delscreen(p.screen);
+  host::drop_terminal_description();
   drain.reset();
-  std::fclose(p.out);
-  std::fclose(p.in);
+  close(p.slave);
   close(p.master);
 }
 // Argument: cells per colour run.
