@@ -1,4 +1,4 @@
-// The terminal back end (ncursesw).  Renders video memory to the terminal
+// The terminal back end (termios and terminfo).  Renders video memory to the terminal
 // (code page 437 shown as Unicode, CGA colours mapped to the terminal's),
 // reads raw keys and decodes them into BIOS key words, waits while the
 // terminal is smaller than 80x25, and restores the terminal on every way

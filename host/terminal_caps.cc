@@ -57,7 +57,7 @@ int terminal_number(const char* capability) {
 }
 
 bool terminal_has_colours() {
-  // Present means described, even as cancelled: the test curses makes.
+  // Present means described, even as cancelled, as the terminal library counts it.
   auto present = [](const char* name) { return tigetstr(const_cast<char*>(name)) != nullptr; };
   return terminal_colours() >= 0 && terminal_number("pairs") >= 0 &&
          ((present("setf") && present("setb")) || (present("setaf") && present("setab")) ||
