@@ -2,8 +2,6 @@
 // clock that moves on at each read, recorded beeps, printer bytes and execs.
 #include "host/headless.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>

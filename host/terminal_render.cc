@@ -145,6 +145,8 @@ int render_screen(RenderState* state, const VirtualPc& machine) {
   out.clear();
   const bool full = !state->shadow_valid;
   if (full) out += state->clear;
+  // The bottom-right cell is the terminal's own last cell too.
+  const bool last_cell_scrolls = !state->last_cell_safe && state->terminal_columns <= kScreenColumns;
   int drawn = 0;
   int current_attribute = -1;
   int next_row = -1, next_column = -1;  // where the terminal's cursor is after the last write
@@ -159,7 +161,7 @@ int render_screen(RenderState* state, const VirtualPc& machine) {
       if (!full && old == cell) continue;
       old = cell;
       const bool last = r == kScreenRows - 1 && c == kScreenColumns - 1;
-      if (last && !state->last_cell_safe && state->terminal_columns <= kScreenColumns) {
+      if (last && last_cell_scrolls) {
         if (state->margins_off.empty()) continue;  // cannot be written without scrolling
         out += state->margins_off;
       }
@@ -170,7 +172,7 @@ int render_screen(RenderState* state, const VirtualPc& machine) {
         current_attribute = attribute;
       }
       append_glyph(*state, static_cast<uint8_t>(cell & 0xFF), &out);
-      if (last && !state->last_cell_safe && state->terminal_columns <= kScreenColumns) out += state->margins_on;
+      if (last && last_cell_scrolls) out += state->margins_on;
       next_row = r;
       next_column = c + 1;
       if (next_column >= kScreenColumns) next_row = -1;  // the cursor may sit past the edge
