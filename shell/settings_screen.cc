@@ -10,6 +10,7 @@
 #include "shell/shell_dialogs.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/forms/edit_field.h"
+#include "vrnlib/forms/field_moves.h"
 #include "vrnlib/frame/parameter_form.h"
 #include "vrnlib/frame/parameter_record.h"
 #include "vrnlib/frame/settings.h"
@@ -22,6 +23,8 @@ namespace vrn::shell {
 namespace {
 
 namespace off = parameter_offset;
+
+static_assert(links_inside(kParameterForm));
 
 struct ItemPlace {
   int offset;
@@ -167,11 +170,12 @@ bool run_settings_screen() {
       saved = write_parameter_record(record) == 0;
       break;
     }
-    if (extended && (key == keys::up || key == keys::page_up)) current = field.up_link;
-    else if (extended && key == keys::left) current = field.left_link;
-    else if (extended && key == keys::right) current = field.right_link;
-    else current = field.down_link;
-    if (current < 0 || current >= kParameterFormRows) current = 0;
+    // PgUp goes up as Up does; every other key goes on by the down link.
+    FieldMove move = field_move_of(extended ? 1 : 0, key);
+    if (extended && key == keys::page_up) move = FieldMove::up;
+    else if (move != FieldMove::up && move != FieldMove::left && move != FieldMove::right)
+      move = FieldMove::down;
+    current = next_field(form, static_cast<int16_t>(current), move);
   }
   show_help(-1);
   free_field_buffers(form, kParameterFormRows);

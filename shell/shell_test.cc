@@ -256,6 +256,52 @@ TEST_F(Shell, SettingsScreenSavesUnchangedFileByteForByte) {
 namespace vrn::shell {
 namespace {
 
+// Where each key leads on the settings form: the items' links, PgUp as
+// Up, every other ending key down, and the last item staying on Down.
+// The prompt at the first wait after the keys names the item.
+TEST_F(Shell, SettingsScreenKeysMoveAlongTheLinks) {
+  struct Key {
+    bool extended;
+    uint16_t code;
+  };
+  const Key down{true, keys::down};
+  const std::vector<Key> to_last(kParameterFormRows, down);
+  const char* market = "Enter market data path.";
+  const char* ticker = "Enter ticker data path.";
+  const struct {
+    std::vector<Key> keys;
+    const char* prompt;
+  } cases[] = {
+      {{down}, ticker},
+      {{{false, keys::enter}}, ticker},
+      {{{true, keys::page_down}}, ticker},
+      {{{true, keys::ctrl_page_down}}, ticker},
+      {{{true, keys::up}}, market},
+      {{{true, keys::page_up}}, market},
+      {{{true, keys::left}}, market},
+      {{down, down, {true, keys::up}}, ticker},
+      {{down, down, {true, keys::page_up}}, ticker},
+      {{down, down, {true, keys::left}}, ticker},
+      {{down, down, down, down, down, down, down, {true, keys::left}}, "Valid date entries"},
+      {to_last, "Valid display types"},
+  };
+  load_settings();
+  for (const auto& c : cases) {
+    host::start_headless();
+    for (const Key& k : c.keys) {
+      host::push_pause();
+      if (k.extended) host::push_extended(static_cast<uint8_t>(k.code));
+      else host::push_char(static_cast<uint8_t>(k.code));
+    }
+    std::string prompt;
+    host::set_key_wait_hook([&prompt] {
+      if (prompt.empty() && host::keys_left() == 0) prompt = host::screen_text().substr(24 * 81, 80);
+    });
+    EXPECT_FALSE(run_settings_screen());  // the keys run out: Esc
+    EXPECT_NE(prompt.find(c.prompt), std::string::npos) << c.keys.size() << ": " << prompt;
+  }
+}
+
 TEST_F(Shell, SettingsScreenWritesTheEditedItemOnly) {
   std::vector<uint8_t> expected = read_file("QORPARMS.IDX");
   std::memcpy(expected.data() + 192, "HPL", 3);

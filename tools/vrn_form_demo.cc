@@ -18,6 +18,7 @@
 #include "host/program.h"
 #include "host/terminal.h"
 #include "vrnlib/forms/edit_field.h"
+#include "vrnlib/forms/field_moves.h"
 #include "vrnlib/frame/program_info.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
@@ -194,12 +195,15 @@ int main(int argc, char** argv) {
     std::strcpy(f.initial_value, f.value_text);
     show_status(f, key, extended);
     if (!extended && key == vrn::keys::esc) break;
-    if (extended && (key == vrn::keys::up || key == vrn::keys::page_up)) {
-      current = f.up_link;
-    } else if (extended && key == vrn::keys::left) {
-      current = f.up_link;
+    // Up, PgUp and Left go to the field above; every other key to the one
+    // below, and from the last field round to the first.
+    const vrn::FieldMove move = vrn::field_move_of(extended, key);
+    if (move == vrn::FieldMove::up || move == vrn::FieldMove::left ||
+        (extended && key == vrn::keys::page_up)) {
+      current = vrn::next_field(table, current, vrn::FieldMove::up);
     } else {
-      current = f.down_link == current ? 0 : f.down_link;
+      const int16_t below = vrn::next_field(table, current, vrn::FieldMove::down);
+      current = below == current ? 0 : below;
     }
   }
 

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
+#include "vrnlib/forms/field_moves.h"
 #include "vrnlib/forms/number_forms.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
@@ -28,6 +30,8 @@ namespace vrnmod2 {
 namespace {
 
 using vrn::DayNumber;
+
+static_assert(vrn::links_inside(kMarketDataFields));
 
 constexpr const char* kScreenTitle = " Market Data Maintenance ";
 constexpr const char* kEndOfDayQuestion = "Is this END OF DAY data Y/N?";
@@ -111,45 +115,46 @@ int16_t edit_form_field(MarketForm* form, int16_t field, uint16_t* key) {
 
 bool is_esc(int16_t extended, uint16_t key) { return extended == 0 && key == vrn::keys::esc; }
 
-// The field loop from field 0 until a key leaves it.
+// The field loop from field 0 until a key leaves it.  The links move
+// between the fields; Up where nothing lies above and Down on the new lows
+// leave the loop, PgUp and PgDn go to the first figure and the new lows,
+// and Enter balances the figures and goes on by the right link, leaving
+// on the new lows.
 void run_field_loop(MarketForm* form) {
+  const std::span<const vrn::FieldDef> links(form->fields, kMarketFieldCount);
   int16_t current = kFirstPriceField;
   for (;;) {
     uint16_t key = 0;
     const int16_t extended = edit_form_field(form, current, &key);
-    const vrn::FieldDef& def = form->fields[current];
+    const vrn::FieldMove move = vrn::field_move_of(extended, key);
     bool leave = false;
-    if (extended != 0) {
-      switch (key) {
-        case vrn::keys::up:
-          if (def.up_link == current) leave = true;
-          else current = def.up_link;
-          break;
-        case vrn::keys::page_up:
-          current = kFirstPriceField;
-          break;
-        case vrn::keys::left:
-          current = def.left_link;
-          break;
-        case vrn::keys::right:
-          current = def.right_link;
-          break;
-        case vrn::keys::down:
-          if (current == kNewLowsField) leave = true;
-          else current = def.down_link;
-          break;
-        case vrn::keys::page_down:
-          current = kNewLowsField;
-          break;
-        default:
-          break;
+    switch (move) {
+      case vrn::FieldMove::up: {
+        const int16_t above = vrn::next_field(links, current, move);
+        if (above == current) leave = true;
+        else current = above;
+        break;
       }
-    } else if (key == vrn::keys::esc) {
-      leave = true;
-    } else {
-      balance_after_field(form, current);
-      if (current == kNewLowsField) leave = true;
-      else current = def.right_link;
+      case vrn::FieldMove::left:
+      case vrn::FieldMove::right:
+        current = vrn::next_field(links, current, move);
+        break;
+      case vrn::FieldMove::down:
+        if (current == kNewLowsField) leave = true;
+        else current = vrn::next_field(links, current, move);
+        break;
+      case vrn::FieldMove::none:
+        if (key == vrn::keys::page_up) current = kFirstPriceField;
+        else if (key == vrn::keys::page_down) current = kNewLowsField;
+        break;
+      case vrn::FieldMove::esc:
+        leave = true;
+        break;
+      case vrn::FieldMove::next:
+        balance_after_field(form, current);
+        if (current == kNewLowsField) leave = true;
+        else current = vrn::next_field(links, current, vrn::FieldMove::right);
+        break;
     }
     if (current > 3) {
       const int16_t result = check_index_row(*form, kFirstPriceField);

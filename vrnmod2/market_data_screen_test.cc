@@ -148,6 +148,48 @@ TEST_F(MarketScreenTest, BalancedFiguresAreSavedWithEndOfDay) {
   }
 }
 
+// Where each key leads in the figures: the fields' links, PgUp and PgDn,
+// Enter across, and the edges that leave for the date.  The prompt at the
+// first wait after the script names the field the cursor is in.
+TEST_F(MarketScreenTest, KeysMoveAlongTheLinksAndLeaveAtTheEdges) {
+  const struct {
+    const char* script;
+    const char* prompt;
+  } cases[] = {
+      // Enter goes on by the right link, from the end of a row to the next.
+      {"<Enter>", "Enter DJIA intraday high,"},
+      {"<Enter><Enter><Enter><Enter>", "Enter NYSE Index intraday open,"},
+      {"<Left>", "Enter DJIA intraday open,"},
+      {"<Down>", "Enter NYSE Index intraday open,"},
+      {"<Down><Up>", "Enter DJIA intraday open,"},
+      {"<Down><Down><Down>", "Enter number of NYSE advancing issues,"},
+      {"<Down><Down><Down><Down>", "Enter number of NYSE declining issues,"},
+      {"<Down><Down><Down><Left><Up>", "Enter NYSE Index closing value,"},
+      {"<PgDn>", "Enter number of securities making new lows"},
+      {"<PgDn><Up>", "Enter number of securities making new highs"},
+      {"<PgDn><Left>", "Enter number of securities making new highs"},
+      {"<PgDn><PgUp>", "Enter DJIA intraday open,"},
+      {"<Down><CtrlEnd>", "Enter NYSE Index intraday open,"},
+      // Up with nothing above, Down and Enter on the new lows, and Esc
+      // leave for the date.
+      {"<Up>", "Enter data date"},
+      {"<PgDn><Down>", "Enter data date"},
+      {"<PgDn><Enter>", "Enter data date"},
+      {"<Down><Esc>", "Enter data date"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    screens.clear();
+    SetUp();
+    std::string prompt;
+    host::set_key_wait_hook([&prompt] {
+      if (prompt.empty() && host::keys_left() == 0) prompt = host::screen_text().substr(24 * 81, 80);
+    });
+    run(std::string("<Enter>") + c.script);
+    EXPECT_NE(prompt.find(c.prompt), std::string::npos) << prompt;
+  }
+}
+
 TEST_F(MarketScreenTest, DowJonesRowThatDoesNotFitGoesBackAndIsNotSaved) {
   const struct {
     const char* open;

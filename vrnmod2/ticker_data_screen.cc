@@ -10,6 +10,7 @@
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
+#include "vrnlib/forms/field_moves.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/prices/date_words.h"
 #include "vrnlib/prices/edit_price_field.h"
@@ -25,7 +26,7 @@ using vrn::FieldDef;
 using vrn::settings;
 
 // The symbol field and the six fields of the entry row.
-const FieldDef kTickerFields[kTickerFieldCount] = {
+constexpr FieldDef kTickerFields[kTickerFieldCount] = {
     {.row = 1, .column = 9, .up_link = 0, .right_link = 0, .down_link = 0, .left_link = 0,
      .length = 9, .type_letter = 'T', .help_number = 1,
      .prompt = "Enter ticker symbol for security or ESC to exit."},
@@ -46,6 +47,8 @@ const FieldDef kTickerFields[kTickerFieldCount] = {
      .length = 9, .type_letter = 'I', .help_number = 4, .minimum = "0",
      .prompt = "Enter volume in hundreds."},
 };
+
+static_assert(vrn::links_inside(kTickerFields));
 
 namespace {
 
@@ -202,7 +205,7 @@ bool take_field_result(TickerDataState& state, int16_t extended, uint16_t key) {
 void move_on(TickerDataState& state) {
   const int16_t f = state.current_field;
   if (f != kDateField || state.texts[kDateField][0] != '\0') {
-    state.current_field = state.fields[f].right_link;
+    state.current_field = vrn::next_field(state.fields, f, vrn::FieldMove::right);
     if (state.current_field == kVolumeField &&
         std::strcmp(state.file.symbol, kVolumelessSymbol) == 0) {
       state.current_field = kDateField;
@@ -257,7 +260,8 @@ bool act_on_key(TickerDataState& state, int16_t extended, uint16_t key) {
         show_days_ending(state, settings.current_date);
         break;
       case k::left:
-        state.current_field = state.fields[state.current_field].left_link;
+        state.current_field =
+            vrn::next_field(state.fields, state.current_field, vrn::FieldMove::left);
         break;
       case k::right:
         move_on(state);

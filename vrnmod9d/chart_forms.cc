@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vrnlib/forms/field_moves.h"
+
 namespace vrnmod9d {
 
 namespace {
@@ -163,6 +165,7 @@ constexpr std::array<FieldDef, kTickerFieldCount> kTickerFields = build_ticker_f
 constexpr std::array<FieldDef, kMarketFieldCount> kMarketFields = build_market_fields();
 static_assert(kTickerFields[29].row == 18 && kTickerFields[29].down_link == 29);
 static_assert(kMarketFields[30].row == 19 && kMarketFields[30].left_link == 14);
+static_assert(vrn::links_inside(kTickerFields) && vrn::links_inside(kMarketFields));
 
 }  // namespace
 

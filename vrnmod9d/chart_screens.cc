@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "vrnlib/forms/edit_field.h"
+#include "vrnlib/forms/field_moves.h"
 #include "vrnlib/frame/settings.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
@@ -82,18 +84,13 @@ void switch_period(ChartRun& run, char old_period) {
   show_all_fields(run);
 }
 
-// The field reached by a link, or the field itself for a link that does
-// not name a field of the form.
-int16_t follow_link(const ChartRun& run, int16_t current, int16_t link) {
-  return link >= 0 && link < run.count ? link : current;
-}
-
 void run_chart_form(const ChartScreen& screen) {
   ChartRun run;
   run.screen = &screen;
   run.count = static_cast<int16_t>(std::min(screen.fields.size(), run.fields.size()));
   std::copy_n(screen.fields.begin(), run.count, run.fields.begin());
   const int16_t last = static_cast<int16_t>(run.count - 1);
+  const std::span<const FieldDef> form(run.fields.data(), static_cast<size_t>(run.count));
 
   draw_chart_screen(screen);
   load_choices(&run.record, screen.ticker_flag);
@@ -130,27 +127,24 @@ void run_chart_form(const ChartScreen& screen) {
       show_index_name(&field, choice_of(run, current));
     }
 
+    // The links move between the fields; PgUp and PgDn go to the first and
+    // the last field, and Down or Enter on the last field ends the form.
+    const vrn::FieldMove move = vrn::field_move_of(extended, key);
     if (extended == 1) {
-      if (key == vrn::keys::up) {
-        current = follow_link(run, current, field.up_link);
-      } else if (key == vrn::keys::left) {
-        current = follow_link(run, current, field.left_link);
-      } else if (key == vrn::keys::right) {
-        current = follow_link(run, current, field.right_link);
-      } else if (key == vrn::keys::page_up) {
+      if (key == vrn::keys::page_up) {
         current = 0;
       } else if (key == vrn::keys::page_down) {
         current = last;
-      } else if (key == vrn::keys::down) {
-        if (current == last) break;
-        current = follow_link(run, current, field.down_link);
+      } else {
+        if (move == vrn::FieldMove::down && current == last) break;
+        current = vrn::next_field(form, current, move);
       }
       continue;
     }
     if (key == vrn::keys::esc) break;
     if (cycled) continue;
     if (current == last) break;
-    current = follow_link(run, current, field.down_link);
+    current = vrn::next_field(form, current, vrn::FieldMove::next);
   }
 
   write_choice_file(&run.record, 1, screen.ticker_flag);
