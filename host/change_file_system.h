@@ -1,0 +1,152 @@
+// A file system around another one that makes a run of changes to several
+// files of one directory land whole or not at all.
+//
+//   fs.begin_change(dir + "/PAIR.JNL", Durability::process);
+//   ... writes, truncates, creates, renames, removes through fs ...
+//   fs.commit_change();        // or fs.abandon_change()
+//
+// With no change open every call goes straight to the file system inside;
+// reads never look at a journal.  While a change is open, writes and
+// truncates are held in memory (per file: its size and its changed
+// 512-byte pages) and reads, sizes, stat and directory lists through this
+// layer see them; creates, renames and removes are held too.  Nothing
+// reaches the files before commit_change, which
+//   1. writes a rollback journal (change_journal.h) at the given path:
+//      the original size and bytes of every range about to be written,
+//      and the directory steps; its marker last (power: synced, with the
+//      directory, before and after the marker);
+//   2. carries out the steps (a removed or renamed file first goes to a
+//      fresh name beside it), noting each in the journal;
+//   3. writes every changed file (power: synced);
+//   4. marks the journal done, removes the set-aside files, removes the
+//      journal (power: and syncs the directory).
+// A crash at any point leaves a journal that recover_change undoes (or,
+// once marked done, finishes): the files are then exactly as before the
+// change or exactly as after it.  After a completed change they hold the
+// bytes that the same calls without this layer would have left.
+//
+// What a caller sees:
+//   - during a change, write_at and truncate succeed unless the call
+//     itself is wrong (EBADF, EINVAL, EFBIG as below) - a full disk cannot
+//     show yet; changing a file outside the journal's directory, or whose
+//     name is not a plain DOS name, fails with EXDEV; sync succeeds and
+//     does nothing; a lock on a file created in the change succeeds;
+//   - commit_change gives the error of the first failed write of the
+//     commit (ENOSPC for a full disk, EEXIST when a journal is already
+//     there), after rolling every file back in the same process; when even
+//     that fails the journal stays for recover_change and the result's
+//     value is 1.  A failure after the change has landed (removing the
+//     journal) is reported the same way with value 2: the change stands;
+//   - an inner abandon_change throws away everything held so far, and the
+//     outermost commit_change then fails with ECANCELED;
+//   - a file created, or opened under a name it got, in a change carries a
+//     number of this layer; after commit it goes on to the file, after an
+//     abandon or a failed commit it is gone (EBADF) and can only be closed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/change_journal.h"
+#include "host/file_system.h"
+
+namespace host {
+
+class ChangeFileSystem final : public FileSystem {
+ public:
+  explicit ChangeFileSystem(FileSystem* inner) : inner_(inner) {}
+  ~ChangeFileSystem() override;
+  ChangeFileSystem(const ChangeFileSystem&) = delete;
+  ChangeFileSystem& operator=(const ChangeFileSystem&) = delete;
+
+  FileSystem* inner() const { return inner_; }
+
+  // Opens a change whose journal is the host path; a change inside an open
+  // one joins it (the stronger durability holds).  EEXIST when a journal
+  // is already there (recover_change first).
+  FileResult begin_change(const std::string& journal_path, Durability durability);
+  // Lands the change (the outermost commit) or closes an inner one.
+  FileResult commit_change();
+  // Throws away what the change holds; every file stays as it was.
+  FileResult abandon_change();
+  bool in_change() const { return depth_ > 0; }
+  // recover_change of change_journal.h on the file system inside.
+  FileResult recover_change(const std::string& journal_path, RecoveryReport* report);
+
+  FileResult open(const std::string& path, OpenMode mode) override;
+  FileResult create(const std::string& path, bool exclusive) override;
+  FileResult close(int32_t file) override;
+  FileResult seek(int32_t file, int64_t offset) override;
+  FileResult read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) override;
+  FileResult write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) override;
+  FileResult size(int32_t file) override;
+  FileResult truncate(int32_t file, uint64_t size) override;
+  FileResult sync(int32_t file) override;
+  FileResult lock(int32_t file, LockKind kind) override;
+  FileResult stat(const std::string& path, FileInfo* info) override;
+  FileResult rename(const std::string& from, const std::string& to) override;
+  FileResult remove(const std::string& path) override;
+  FileResult make_directory(const std::string& path) override { return inner_->make_directory(path); }
+  FileResult list_directory(const std::string& path, std::vector<std::string>* names) override;
+
+ private:
+  static constexpr uint32_t kPage = 512;
+  // Numbers of this layer's own start here; the file systems inside give
+  // small numbers.
+  static constexpr int32_t kOwnNumbers = 0x40000000;
+
+  // A file touched by the open change.
+  struct Entry {
+    std::string origin;      // its path when the change began; empty: created
+    std::string path;        // where it stands now; empty: removed
+    uint64_t base_size = 0;  // origin's size
+    uint64_t size = 0;
+    uint64_t cut = 0;        // bytes from here on that no page holds are zeros
+    std::map<uint64_t, std::vector<uint8_t>> pages;
+    bool read_only = false;
+    int32_t base_file = -1;  // the origin open for reading
+  };
+  struct Open {
+    std::string path;
+    OpenMode mode = OpenMode::read;
+    std::shared_ptr<Entry> entry;  // in a change, once touched
+    int32_t inner = -1;            // own numbers: the file inside, after commit
+  };
+
+  static std::string key_of(const std::string& path);
+  bool in_change_directory(const std::string& key) const;
+  std::shared_ptr<Entry> entry_at(const std::string& key, int* error);
+  Open* find(int32_t file);
+  std::shared_ptr<Entry> entry_of(int32_t file, Open* o, int* error);
+  int32_t add_own(Open o);
+  FileResult read_base(Entry& e, uint64_t offset, uint8_t* out, uint64_t count);
+  FileResult load_page(Entry& e, uint64_t page);
+  FileResult entry_read(Entry& e, int64_t offset, uint8_t* out, uint32_t count);
+  FileResult entry_write(Entry& e, int64_t offset, const uint8_t* in, uint32_t count);
+  void entry_truncate(Entry& e, uint64_t size);
+  FileResult apply(Journal* journal, std::vector<std::string>* aside_names);
+  FileResult write_contents(const Entry& e);
+  std::string fresh_name(std::set<std::string>* taken);
+  void end_change(bool landed);
+
+  FileSystem* inner_;
+  std::unordered_map<int32_t, Open> open_;
+  int32_t next_own_ = kOwnNumbers;
+
+  // The open change.
+  int depth_ = 0;
+  bool doomed_ = false;
+  Durability durability_ = Durability::process;
+  std::string journal_path_;
+  std::string directory_key_;
+  std::map<std::string, std::shared_ptr<Entry>> names_;  // by key: what stands there
+  std::set<std::string> vacated_;  // keys whose file inside no longer shows
+  std::vector<std::shared_ptr<Entry>> entries_;  // every entry, in order of touch
+};
+
+}  // namespace host
