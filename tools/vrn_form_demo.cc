@@ -49,35 +49,42 @@ struct DemoField {
   const char* label;
   char type;
   uint16_t length;
-  int16_t required;
-  const char* allowed;
-  const char* maximum;
-  const char* minimum;
+  int16_t required = 0;
+  const char* allowed = "";
+  const char* maximum = "";
+  const char* minimum = "";
   const char* prompt;
-  const char* initial;
+  const char* initial = "";
   const char* help[3];
 };
 
 // One field of each kind, top to bottom.
 constexpr DemoField kDemoFields[] = {
-    {"Name (A)", 'A', 21, 0, "", "", "", "Type a name; Ctrl-Left and Ctrl-Right move by words",
-     "", {"Free text: any printable character.", "Ins switches insert mode.", ""}},
-    {"Account code (B)", 'B', 7, 0, "", "", "", "Letters and digits only", "",
-     {"A code of letters and digits,", "shown in upper case.", ""}},
-    {"Ticker symbol (T)", 'T', 9, 0, "", "", "", "Ticker symbol, e.g. IBM, BRK-B, #ABC", "",
-     {"Letters and digits; # or $ in front;", "at most two after a -, one after an @.", ""}},
-    {"Date (D)", 'D', 9, 0, "", "", "", "Date as month, day, year", "",
-     {"Type the digits only: the delimiters", "are typed for you. 00 is the year 2000.", ""}},
-    {"Shares (N)", 'N', 12, 0, "", "999999999", "", "Whole number, may be negative", "",
-     {"A whole number with an optional minus;", "shown with thousands separators.", ""}},
-    {"Price (M)", 'M', 12, 0, "", "", "", "Decimal number", "",
-     {"Digits, one decimal point and an", "optional leading minus.", ""}},
-    {"Count 1-99 (I)", 'I', 4, 0, "", "99", "1", "Count from 1 to 99", "",
-     {"Values above 99 become 99,", "values below 1 become 1.", ""}},
-    {"Rank (R)", 'R', 6, 0, "", "", "", "Number shown right-aligned", "",
-     {"Digits only; shown right-aligned", "when the field is left.", ""}},
-    {"Active (C)", 'C', 2, 1, "YNyn", "", "", "Y or N", "N",
-     {"Y or N. This field may not be left", "empty (except with Esc).", ""}},
+    {.label = "Name (A)", .type = 'A', .length = 21,
+     .prompt = "Type a name; Ctrl-Left and Ctrl-Right move by words",
+     .help = {"Free text: any printable character.", "Ins switches insert mode.", ""}},
+    {.label = "Account code (B)", .type = 'B', .length = 7, .prompt = "Letters and digits only",
+     .help = {"A code of letters and digits,", "shown in upper case.", ""}},
+    {.label = "Ticker symbol (T)", .type = 'T', .length = 9,
+     .prompt = "Ticker symbol, e.g. IBM, BRK-B, #ABC",
+     .help = {"Letters and digits; # or $ in front;", "at most two after a -, one after an @.",
+              ""}},
+    {.label = "Date (D)", .type = 'D', .length = 9, .prompt = "Date as month, day, year",
+     .help = {"Type the digits only: the delimiters", "are typed for you. 00 is the year 2000.",
+              ""}},
+    {.label = "Shares (N)", .type = 'N', .length = 12, .maximum = "999999999",
+     .prompt = "Whole number, may be negative",
+     .help = {"A whole number with an optional minus;", "shown with thousands separators.", ""}},
+    {.label = "Price (M)", .type = 'M', .length = 12, .prompt = "Decimal number",
+     .help = {"Digits, one decimal point and an", "optional leading minus.", ""}},
+    {.label = "Count 1-99 (I)", .type = 'I', .length = 4, .maximum = "99", .minimum = "1",
+     .prompt = "Count from 1 to 99",
+     .help = {"Values above 99 become 99,", "values below 1 become 1.", ""}},
+    {.label = "Rank (R)", .type = 'R', .length = 6, .prompt = "Number shown right-aligned",
+     .help = {"Digits only; shown right-aligned", "when the field is left.", ""}},
+    {.label = "Active (C)", .type = 'C', .length = 2, .required = 1, .allowed = "YNyn",
+     .prompt = "Y or N", .initial = "N",
+     .help = {"Y or N. This field may not be left", "empty (except with Esc).", ""}},
 };
 constexpr int16_t kFieldCount = static_cast<int16_t>(std::size(kDemoFields));
 

@@ -84,20 +84,20 @@ struct QuestionText {
   const char* prompt;
 };
 constexpr QuestionText kQuestions[2] = {
-    {" ERASE OPTION DATA ",
-     {{10, 14, "Warning...by pressing the CTRL_BACKSPACE keys you have"},
-      {11, 14, "requested to delete all option data files associated  "},
-      {12, 14, "with this ticker?"},
-      {14, 12, "Are you sure you want to delete the option data files?"}},
-     1,
-     "Enter (Y)es or (N)o to erase option data files."},
-    {" WARNING ",
-     {{10, 14, "Warning...by changing the file status from Historical"},
-      {11, 14, "to Current options you will lose all the price option"},
-      {12, 14, "history for this ticker."},
-      {14, 8, "Are you sure you want to change from Historical to Current?"}},
-     2,
-     "Enter (Y)es or (N)o to confirm changing to Current options."},
+    {.title = " ERASE OPTION DATA ",
+     .lines = {{10, 14, "Warning...by pressing the CTRL_BACKSPACE keys you have"},
+               {11, 14, "requested to delete all option data files associated  "},
+               {12, 14, "with this ticker?"},
+               {14, 12, "Are you sure you want to delete the option data files?"}},
+     .help = 1,
+     .prompt = "Enter (Y)es or (N)o to erase option data files."},
+    {.title = " WARNING ",
+     .lines = {{10, 14, "Warning...by changing the file status from Historical"},
+               {11, 14, "to Current options you will lose all the price option"},
+               {12, 14, "history for this ticker."},
+               {14, 8, "Are you sure you want to change from Historical to Current?"}},
+     .help = 2,
+     .prompt = "Enter (Y)es or (N)o to confirm changing to Current options."},
 };
 constexpr int16_t kQuestionTop = 8, kQuestionLeft = 5, kQuestionBottom = 16, kQuestionRight = 75;
 constexpr int16_t kAnswerRow = 14, kAnswerColumn = 68;
