@@ -13,8 +13,8 @@
 #include "host/dos_files.h"
 #include "host/faults.h"
 #include "host/headless.h"
-#include "vrnlib/frame/settings.h"
-#include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/prices/price_files.h"
 
 namespace {

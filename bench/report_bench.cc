@@ -13,10 +13,10 @@
 #include <string>
 
 #include "host/headless.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
-#include "vrnlib/frame/settings.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/prices/price_files.h"
 #include "vrnmod2/ticker_report.h"
 

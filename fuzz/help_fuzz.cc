@@ -19,7 +19,7 @@
 #include "host/dos_files.h"
 #include "host/headless.h"
 #include "host/virtual_pc.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/help/message_reader.h"
 #include "vrnlib/screen/video.h"

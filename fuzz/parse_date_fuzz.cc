@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
-#include "vrnlib/frame/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char order[5] = {'M', 'D', 'Y', '/', '\0'};

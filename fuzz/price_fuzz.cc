@@ -17,7 +17,7 @@
 
 #include "host/dos_files.h"
 #include "host/headless.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/prices/price_files.h"
 #include "vrnlib/prices/price_text.h"
 

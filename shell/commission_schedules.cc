@@ -5,8 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/frame/field_numbers.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnmod1/account_record.h"
 

@@ -9,9 +9,9 @@
 
 #include "shell/commission_schedules.h"
 #include "shell/shell_dialogs.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/forms/number_forms.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"

@@ -11,9 +11,9 @@
 
 #include "host/headless.h"
 #include "shell/commission_screen.h"
+#include "tests/support/frame_test_support.h"
 #include "tests/support/scratch_package.h"
-#include "vrnlib/frame/frame_test_support.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/keyed/keyed_check.h"
 
 namespace vrn::shell {

@@ -6,9 +6,9 @@
 
 #include "shell/parameter_file.h"
 #include "shell/shell_dialogs.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/frame/parameter_record.h"
-#include "vrnlib/frame/settings.h"
 
 namespace vrn::shell {
 

@@ -14,12 +14,12 @@
 #include <cstring>
 
 #include "host/dos_files.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/load_settings.h"
-#include "vrnlib/frame/settings.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/prices/market_data.h"
 
 namespace vrn::shell {

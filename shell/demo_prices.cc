@@ -11,11 +11,11 @@
 
 #include "host/dos_files.h"
 #include "shell/package_init.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/load_settings.h"
-#include "vrnlib/frame/settings.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/prices/price_files.h"
 

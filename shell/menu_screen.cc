@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "shell/shell_functions.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"

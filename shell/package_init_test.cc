@@ -20,11 +20,11 @@
 
 #include "host/headless.h"
 #include "shell/commission_schedules.h"
+#include "tests/support/frame_test_support.h"
 #include "tests/support/scratch_package.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/frame/field_numbers.h"
-#include "vrnlib/frame/frame_test_support.h"
 #include "vrnlib/frame/load_settings.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/keyed/keyed_check.h"
 

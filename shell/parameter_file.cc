@@ -5,10 +5,10 @@
 
 #include "host/dos_files.h"
 #include "host/virtual_pc.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/frame/parameter_record.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
-#include "vrnlib/keyed/file_errors.h"
 
 namespace vrn::shell {
 

@@ -9,12 +9,12 @@
 #include "shell/launch_exchange.h"
 #include "shell/menu_screen.h"
 #include "shell/settings_screen.h"
-#include "shell/spool_viewer.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_functions.h"
+#include "shell/spool_viewer.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/frame/restart_shell.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/screen/video.h"
 
 namespace vrn::shell {

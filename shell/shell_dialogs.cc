@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 

@@ -15,7 +15,7 @@
 #include "shell/settings_screen.h"
 #include "shell/shell_app.h"
 #include "shell/shell_functions.h"
-#include "vrnlib/frame/frame_test_support.h"
+#include "tests/support/frame_test_support.h"
 #include "vrnlib/frame/launch_line.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/frame/module_main.h"

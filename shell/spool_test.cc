@@ -17,7 +17,7 @@
 #include "host/print_spool.h"
 #include "shell/spool_text.h"
 #include "shell/spool_viewer.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/screen/video.h"
 
 namespace vrn::shell {

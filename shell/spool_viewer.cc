@@ -10,7 +10,7 @@
 #include "host/print_spool.h"
 #include "shell/shell_dialogs.h"
 #include "shell/spool_text.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/screen/printer.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"

@@ -7,12 +7,12 @@
 #include <iterator>
 
 #include "host/dos_files.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/frame/field_numbers.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
-#include "vrnlib/keyed/block_io.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/screen/video.h"
 #include "vrnmod1/account_record.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <utility>
 
-#include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/keyed/keyed_check.h"
 #include "vrnlib/screen/notice_box.h"
 #include "vrnmod1/housekeeping_test_support.h"

@@ -16,12 +16,12 @@
 #include "host/dos_files.h"
 #include "host/faults.h"
 #include "host/headless.h"
+#include "tests/support/form_test_kit.h"
+#include "tests/support/price_test_support.h"
 #include "tests/support/scratch_package.h"
-#include "vrnlib/forms/form_test_kit.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/frame/field_numbers.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/keyed/keyed_access.h"
-#include "vrnlib/prices/price_test_support.h"
 
 namespace vrnmod1::testing {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/forms/edit_field.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 #include "vrnmod1/account_record.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
-#include "vrnlib/frame/fatal.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/prices/price_files.h"
+#include "vrnlib/screen/fatal.h"
 #include "vrnlib/screen/notice_box.h"
 #include "vrnlib/screen/printer.h"
 #include "vrnlib/screen/video.h"

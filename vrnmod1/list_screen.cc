@@ -2,7 +2,7 @@
 // window (rows 0-18) with its divider and headings, the edit window (rows
 // 20-22) and, on the Master Ticker List, the separator in column 46
 // between the name and the codes.
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 #include "vrnmod1/list_session.h"

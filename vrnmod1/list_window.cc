@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 #include "vrnmod1/account_list_rules.h"

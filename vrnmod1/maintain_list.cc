@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "host/dos_files.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/frame/field_numbers.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/prices/price_files.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"

@@ -11,13 +11,13 @@
 #include <cstring>
 
 #include "host/dos_files.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/forms/edit_field.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/prices/date_words.h"
 #include "vrnlib/prices/price_files.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "vrnlib/forms/form_test_kit.h"
+#include "tests/support/form_test_kit.h"
 #include "vrnlib/prices/market_data.h"
 #include "vrnmod2/market_data_screen.h"
 

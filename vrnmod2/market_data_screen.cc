@@ -11,13 +11,13 @@
 #include <new>
 #include <span>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/forms/field_moves.h"
 #include "vrnlib/forms/number_forms.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/prices/date_words.h"
 #include "vrnlib/prices/price_text.h"

@@ -11,9 +11,9 @@
 
 #include "host/dos_files.h"
 #include "host/headless.h"
-#include "vrnlib/forms/form_test_kit.h"
-#include "vrnlib/keyed/byte_fields.h"
-#include "vrnlib/prices/price_test_support.h"
+#include "tests/support/form_test_kit.h"
+#include "tests/support/price_test_support.h"
+#include "vrnlib/base/byte_fields.h"
 
 namespace vrnmod2 {
 namespace {

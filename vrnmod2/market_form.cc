@@ -2,10 +2,10 @@
 // its buffers from the heap wrappers, and right-aligned figures.
 #include <cstring>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/forms/number_forms.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnmod2/market_data_fields.h"
 
 namespace vrnmod2 {

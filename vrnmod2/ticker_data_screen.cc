@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/forms/field_moves.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/prices/date_words.h"
 #include "vrnlib/prices/edit_price_field.h"
 #include "vrnlib/prices/price_text.h"

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
-#include "vrnlib/frame/fatal.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/prices/price_text.h"
+#include "vrnlib/screen/fatal.h"
 #include "vrnlib/screen/notice_box.h"
 #include "vrnlib/screen/printer.h"
 #include "vrnlib/screen/video.h"

@@ -17,14 +17,14 @@
 
 #include "host/headless.h"
 #include "host/virtual_pc.h"
+#include "tests/support/form_test_kit.h"
+#include "tests/support/price_test_support.h"
 #include "tests/support/scratch_package.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
-#include "vrnlib/forms/form_test_kit.h"
-#include "vrnlib/frame/settings.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/prices/price_files.h"
-#include "vrnlib/prices/price_test_support.h"
 
 namespace vrnmod2::testing {
 

@@ -6,8 +6,8 @@
 
 #include "host/dos_files.h"
 #include "host/virtual_pc.h"
-#include "vrnlib/frame/settings.h"
-#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/settings.h"
 
 namespace vrnmod9d {
 

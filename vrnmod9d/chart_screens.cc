@@ -6,9 +6,9 @@
 #include <array>
 #include <span>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/forms/field_moves.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 #include "vrnmod9d/chart_choices.h"

@@ -21,9 +21,9 @@
 #include "host/faults.h"
 #include "host/headless.h"
 #include "host/virtual_pc.h"
+#include "tests/support/form_test_kit.h"
 #include "tests/support/scratch_package.h"
-#include "vrnlib/forms/form_test_kit.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 
 namespace vrnmod9d::testing {
 

@@ -23,8 +23,8 @@
 #include "host/backend.h"
 #include "host/headless.h"
 #include "host/virtual_pc.h"
-#include "vrnlib/forms/form_test_kit.h"
-#include "vrnlib/frame/settings.h"
+#include "tests/support/form_test_kit.h"
+#include "vrnlib/base/settings.h"
 
 namespace vrn::test_support {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "host/headless.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
-#include "vrnlib/frame/settings.h"
 
 namespace vrn {
 namespace {

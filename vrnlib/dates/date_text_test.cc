@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/headless.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
-#include "vrnlib/frame/settings.h"
 
 namespace vrn {
 namespace {

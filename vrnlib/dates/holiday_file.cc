@@ -9,10 +9,10 @@
 
 #include "host/dos_files.h"
 #include "host/virtual_pc.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/dates/holidays.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
-#include "vrnlib/keyed/file_errors.h"
 
 namespace vrn {
 namespace {

@@ -28,7 +28,7 @@
 
 #include "host/memory.h"
 #include "host/program.h"
-#include "vrnlib/frame/fatal.h"
+#include "vrnlib/screen/fatal.h"
 
 namespace vrn {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/forms/type_rules.h"
-#include "vrnlib/frame/settings.h"
 
 namespace vrn {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "host/headless.h"
+#include "tests/support/form_test_kit.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
-#include "vrnlib/forms/form_test_kit.h"
 
 namespace vrn {
 namespace {

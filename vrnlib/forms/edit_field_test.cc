@@ -9,7 +9,7 @@
 
 #include "host/dos_files.h"
 #include "host/virtual_pc.h"
-#include "vrnlib/forms/form_test_kit.h"
+#include "tests/support/form_test_kit.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/help/message_writer.h"
 
@@ -17,7 +17,7 @@ namespace vrn {
 namespace {
 
 using form_test::FieldRun;
-using form_test::FieldSpec;
+using form_test::TestField;
 using form_test::run_field;
 
 class EditField : public ::testing::Test {
@@ -28,7 +28,7 @@ class EditField : public ::testing::Test {
 // One edit: the field, the keys, and the outcome.
 struct EditCase {
   const char* name;
-  FieldSpec field;
+  TestField field;
   const char* keys;
   uint16_t key;
   int16_t extended;
@@ -156,8 +156,8 @@ TEST_F(EditField, TypeRulesInTheEditor) {
 }
 
 TEST_F(EditField, DatesTypedDigitByDigit) {
-  const FieldSpec date{.type = 'D', .length = 9};
-  const FieldSpec whole{.type = 'D', .length = 9, .initial = "12/31/97"};
+  const TestField date{.type = 'D', .length = 9};
+  const TestField whole{.type = 'D', .length = 9, .initial = "12/31/97"};
   // A digit no date can have is refused and keeps its cell blank; the
   // runs that cannot leave end on the Esc of the emptied keyboard.
   const EditCase cases[] = {
@@ -230,7 +230,7 @@ TEST_F(EditField, DatesAreLeftOnlyWhole) {
 }
 
 TEST_F(EditField, PicturedText) {
-  const FieldSpec phone{.type = 'P', .length = 9, .mask = "999-9999", .position_types = "III-IIII"};
+  const TestField phone{.type = 'P', .length = 9, .mask = "999-9999", .position_types = "III-IIII"};
   const EditCase cases[] = {
       {"punctuation typed by the editor", phone, "5551234", '4', 0, "555-1234", 0},
       {"position types refuse", phone, "55a5<Enter>", 13, 0, "555-", 1},
@@ -248,7 +248,7 @@ TEST_F(EditField, PicturedText) {
 
 TEST_F(EditField, NumbersBoundsAndDisplayForms) {
   const struct {
-    FieldSpec field;
+    TestField field;
     const char* keys;
     const char* value;
     double number;

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/forms/field_text_edits.h"
 #include "vrnlib/forms/text_edit.h"
 #include "vrnlib/forms/type_rules.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"

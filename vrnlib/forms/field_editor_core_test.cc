@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/form_test_kit.h"
 #include "vrnlib/forms/edit_field.h"
-#include "vrnlib/forms/form_test_kit.h"
 
 namespace vrn {
 namespace {

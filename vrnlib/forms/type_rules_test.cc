@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/form_test_kit.h"
 #include "vrnlib/forms/date_keys.h"
-#include "vrnlib/forms/form_test_kit.h"
 
 namespace vrn {
 namespace {

@@ -2,9 +2,9 @@
 // exchange holidays.
 #include <cstring>
 
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/load_settings.h"
-#include "vrnlib/frame/settings.h"
 
 namespace vrn {
 

@@ -5,13 +5,13 @@
 
 #include "host/dos_files.h"
 #include "host/virtual_pc.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/frame/parameter_form.h"
 #include "vrnlib/frame/parameter_record.h"
-#include "vrnlib/frame/settings.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
-#include "vrnlib/keyed/file_errors.h"
 
 namespace vrn {
 

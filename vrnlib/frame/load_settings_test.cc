@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "host/headless.h"
-#include "vrnlib/frame/frame_test_support.h"
+#include "tests/support/frame_test_support.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/frame/parameter_form.h"
 #include "vrnlib/frame/parameter_record.h"
-#include "vrnlib/frame/settings.h"
 
 namespace vrn {
 namespace {

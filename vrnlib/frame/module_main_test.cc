@@ -13,8 +13,8 @@
 
 #include "host/faults.h"
 #include "host/headless.h"
+#include "tests/support/frame_test_support.h"
 #include "vrnlib/frame/field_numbers.h"
-#include "vrnlib/frame/frame_test_support.h"
 #include "vrnlib/frame/restart_shell.h"
 
 namespace vrn {

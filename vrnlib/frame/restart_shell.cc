@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "host/program.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
-#include "vrnlib/frame/fatal.h"
 #include "vrnlib/frame/launch_line.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/screen/fatal.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 

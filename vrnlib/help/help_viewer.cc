@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "host/dos_files.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/help/message_reader.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 

@@ -9,12 +9,12 @@
 
 #include "host/dos_files.h"
 #include "host/headless.h"
-#include "vrnlib/forms/form_test_kit.h"
+#include "tests/support/form_test_kit.h"
+#include "tests/support/help_test_support.h"
+#include "vrnlib/base/byte_fields.h"
 #include "vrnlib/help/help.h"
-#include "vrnlib/help/help_test_support.h"
 #include "vrnlib/help/message_reader.h"
 #include "vrnlib/help/message_writer.h"
-#include "vrnlib/keyed/byte_fields.h"
 #include "vrnlib/screen/video.h"
 
 namespace vrn {

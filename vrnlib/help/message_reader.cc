@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
 #include "vrnlib/diag/heap.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
 
 namespace vrn {
 

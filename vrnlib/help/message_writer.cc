@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
 
 namespace vrn {
 

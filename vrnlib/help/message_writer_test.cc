@@ -8,11 +8,11 @@
 #include "host/dos_files.h"
 #include "host/faults.h"
 #include "host/headless.h"
-#include "vrnlib/help/help_test_support.h"
+#include "tests/support/help_test_support.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
 #include "vrnlib/help/message_reader.h"
 #include "vrnlib/help/message_writer.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
 
 namespace vrn {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "host/dos_files.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/diag/heap_buffer.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_file.h"
 #include "vrnlib/keyed/keyed_tree.h"
 

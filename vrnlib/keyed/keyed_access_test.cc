@@ -6,7 +6,7 @@
 
 #include "host/clock.h"
 #include "host/dos_files.h"
-#include "vrnlib/keyed/keyed_test_support.h"
+#include "tests/support/keyed_test_support.h"
 
 namespace {
 

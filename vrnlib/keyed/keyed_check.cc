@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/dos_files.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
 #include "vrnlib/keyed/keyed_file.h"
 #include "vrnlib/keyed/keyed_page.h"
 #include "vrnlib/keyed/keyed_tree.h"

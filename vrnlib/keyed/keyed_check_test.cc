@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "vrnlib/keyed/keyed_damage_cases.h"
-#include "vrnlib/keyed/keyed_test_support.h"
+#include "tests/support/keyed_damage_cases.h"
+#include "tests/support/keyed_test_support.h"
 
 namespace {
 

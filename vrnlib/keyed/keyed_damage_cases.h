@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vrnlib/keyed/keyed_test_support.h"
+#include "tests/support/keyed_test_support.h"
 
 namespace keyed_test {
 

@@ -12,7 +12,7 @@
 
 #include "host/dos_files.h"
 #include "host/faults.h"
-#include "vrnlib/keyed/keyed_test_support.h"
+#include "tests/support/keyed_test_support.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "host/dos_files.h"
 #include "host/virtual_pc.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/diag/heap_buffer.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
-#include "vrnlib/keyed/file_errors.h"
 
 namespace vrn {
 

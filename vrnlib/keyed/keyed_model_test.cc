@@ -15,7 +15,7 @@
 #include "host/file_system.h"
 #include "host/memory_file_system.h"
 
-#include "vrnlib/keyed/keyed_test_support.h"
+#include "tests/support/keyed_test_support.h"
 
 namespace {
 

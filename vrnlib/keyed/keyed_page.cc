@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/base/byte_fields.h"
 
 namespace vrn {
 

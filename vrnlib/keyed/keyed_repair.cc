@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/diag/heap_buffer.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/keyed/keyed_file.h"
 #include "vrnlib/keyed/keyed_page.h"

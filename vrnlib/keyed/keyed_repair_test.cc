@@ -15,8 +15,8 @@
 #include <tuple>
 
 #include "host/faults.h"
-#include "vrnlib/keyed/keyed_damage_cases.h"
-#include "vrnlib/keyed/keyed_test_support.h"
+#include "tests/support/keyed_damage_cases.h"
+#include "tests/support/keyed_test_support.h"
 
 namespace {
 

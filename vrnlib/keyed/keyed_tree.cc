@@ -22,8 +22,8 @@
 
 #include <cstring>
 
+#include "vrnlib/base/block_io.h"
 #include "vrnlib/diag/heap_buffer.h"
-#include "vrnlib/keyed/block_io.h"
 
 namespace vrn {
 

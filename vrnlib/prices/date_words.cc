@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "vrnlib/frame/settings.h"
-#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 

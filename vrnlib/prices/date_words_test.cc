@@ -8,8 +8,8 @@
 
 #include "host/headless.h"
 #include "host/virtual_pc.h"
-#include "vrnlib/forms/form_test_kit.h"
-#include "vrnlib/keyed/byte_fields.h"
+#include "tests/support/form_test_kit.h"
+#include "vrnlib/base/byte_fields.h"
 #include "vrnlib/screen/video.h"
 
 namespace vrn {

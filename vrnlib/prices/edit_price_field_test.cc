@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/headless.h"
-#include "vrnlib/forms/form_test_kit.h"
+#include "tests/support/form_test_kit.h"
 #include "vrnlib/prices/edit_price_field.h"
 #include "vrnlib/screen/video.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "host/dos_files.h"
-#include "vrnlib/prices/price_test_support.h"
+#include "tests/support/price_test_support.h"
 
 namespace vrn {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/base/byte_fields.h"
 
 namespace vrn {
 

@@ -9,10 +9,10 @@
 
 #include "host/dos_files.h"
 #include "host/virtual_pc.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/diag/heap.h"
-#include "vrnlib/keyed/block_io.h"
-#include "vrnlib/keyed/byte_fields.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/prices/price_file_internal.h"
 #include "vrnlib/prices/price_files.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/prices/price_codes.h"
 #include "vrnlib/prices/price_files.h"
 

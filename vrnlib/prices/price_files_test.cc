@@ -7,9 +7,9 @@
 
 #include "host/dos_files.h"
 #include "host/faults.h"
+#include "tests/support/price_test_support.h"
 #include "vrnlib/prices/price_file_internal.h"
 #include "vrnlib/prices/price_files.h"
-#include "vrnlib/prices/price_test_support.h"
 
 namespace vrn {
 namespace {

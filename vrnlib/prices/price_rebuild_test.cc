@@ -7,10 +7,10 @@
 
 #include "host/dos_files.h"
 #include "host/faults.h"
+#include "tests/support/price_test_support.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/dates/holidays.h"
-#include "vrnlib/keyed/file_errors.h"
 #include "vrnlib/prices/price_files.h"
-#include "vrnlib/prices/price_test_support.h"
 
 namespace vrn {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/headless.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/prices/price_codes.h"
 #include "vrnlib/prices/price_text.h"
 

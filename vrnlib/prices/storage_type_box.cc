@@ -1,7 +1,7 @@
 // The storage type box: tells the user that a typed price was truncated,
 // limited or rounded to fit the ticker's storage type.  It covers rows 8
 // to 15, columns 5 to 75, and puts every cell back before it returns.
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/prices/edit_price_field.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 
 namespace vrn {
 

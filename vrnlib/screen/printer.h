@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 
 namespace vrn {
 

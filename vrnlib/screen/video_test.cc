@@ -11,7 +11,7 @@
 #include "host/clock.h"
 #include "host/headless.h"
 #include "host/virtual_pc.h"
-#include "vrnlib/frame/fatal.h"
+#include "vrnlib/screen/fatal.h"
 #include "vrnlib/screen/screen_counters.h"
 
 namespace vrn {

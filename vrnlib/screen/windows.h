@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 
 namespace vrn {
 

@@ -18,9 +18,9 @@
 
 #include "host/headless.h"
 #include "tests/support/scratch_package.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
-#include "vrnlib/frame/settings.h"
 #include "vrnlib/prices/price_files.h"
 
 namespace price_test {

@@ -1,6 +1,6 @@
 // The file error box: texts, places and fixed colours of every report
 // code, the screen put back cell for cell, and the checked open and close.
-#include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/base/file_errors.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/dos_files.h"
-#include "vrnlib/keyed/file_box_test_support.h"
+#include "tests/support/file_box_test_support.h"
 
 namespace vrn {
 namespace {

@@ -4,7 +4,7 @@
 // (black on light grey frame and title, light grey on black inside), so it
 // reads the same whatever colours the user chose.  It saves the screen
 // under it first and puts every cell back before it returns.
-#include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/base/file_errors.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The module-wide Settings.
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 
 namespace vrn {
 Settings settings;

@@ -18,7 +18,7 @@
 #include "host/faults.h"
 #include "host/headless.h"
 #include "tests/support/scratch_package.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 
 namespace vrn::testing {
 

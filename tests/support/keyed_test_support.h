@@ -16,7 +16,7 @@
 
 #include "host/headless.h"
 #include "tests/support/scratch_package.h"
-#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/base/byte_fields.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/keyed/keyed_check.h"
 #include "vrnlib/keyed/keyed_file.h"

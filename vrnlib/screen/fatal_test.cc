@@ -1,6 +1,6 @@
 // The fatal memory error: screen reset, the eleven-line notice, a key, exit
 // code 0.
-#include "vrnlib/frame/fatal.h"
+#include "vrnlib/screen/fatal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "host/headless.h"
 #include "host/virtual_pc.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/screen/video.h"
 
 namespace vrn {

@@ -14,8 +14,8 @@
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/headless.h"
-#include "vrnlib/frame/settings.h"
-#include "vrnlib/keyed/block_io.h"
+#include "vrnlib/base/block_io.h"
+#include "vrnlib/base/settings.h"
 
 namespace vrn::help_test {
 

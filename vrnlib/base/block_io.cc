@@ -3,11 +3,11 @@
 //
 // Every block operation leaves the error number cleared when it returns,
 // so that a later check of it never sees an old failure.
-#include "vrnlib/keyed/block_io.h"
+#include "vrnlib/base/block_io.h"
 
 #include "host/dos_files.h"
 #include "host/virtual_pc.h"
-#include "vrnlib/keyed/file_errors.h"
+#include "vrnlib/base/file_errors.h"
 
 namespace vrn {
 

@@ -1,6 +1,6 @@
 // Byte-field access: the stored bytes of each operation and what reading
 // them back gives, including the quirks of the signed word rules.
-#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/base/byte_fields.h"
 
 #include <gtest/gtest.h>
 

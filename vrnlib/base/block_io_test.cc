@@ -1,7 +1,7 @@
 // Block input and output: placement of blocks in the file, the results
 // and error boxes of failed seeks, reads and writes, and the two file
 // look-ups.
-#include "vrnlib/keyed/block_io.h"
+#include "vrnlib/base/block_io.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "vrnlib/keyed/file_box_test_support.h"
+#include "tests/support/file_box_test_support.h"
 
 namespace vrn {
 namespace {

@@ -4,12 +4,12 @@
 // clears it, writes the eleven-line notice to standard output and ends the
 // module with exit code 0 once a key is pressed.  It takes no memory of
 // its own, so it works with an exhausted heap.
-#include "vrnlib/frame/fatal.h"
+#include "vrnlib/screen/fatal.h"
 
 #include <cstring>
 
 #include "host/program.h"
-#include "vrnlib/frame/settings.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/screen/video.h"
 
 namespace vrn {

@@ -20,8 +20,8 @@
 
 #include "host/headless.h"
 #include "host/virtual_pc.h"
+#include "vrnlib/base/settings.h"
 #include "vrnlib/forms/edit_field.h"
-#include "vrnlib/frame/settings.h"
 
 namespace vrn::form_test {
 
@@ -87,8 +87,10 @@ inline void push_keys(std::string_view script) {
   }
 }
 
-// A field definition in brief; everything not given is empty or zero.
-struct FieldSpec {
+// The field a test edits, given in brief: a type A field of length 10
+// at row 5, column 10 unless told otherwise; everything else not
+// given is empty or zero.  field_def_of turns it into the FieldDef.
+struct TestField {
   char type = 'A';
   uint16_t length = 10;
   int16_t required = 0;
@@ -104,7 +106,7 @@ struct FieldSpec {
   const char* prompt = "";
 };
 
-inline FieldDef field_def_of(const FieldSpec& s) {
+inline FieldDef field_def_of(const TestField& s) {
   FieldDef f;
   f.row = s.row;
   f.column = s.column;
@@ -157,7 +159,7 @@ inline std::string field_cells(int16_t row, int16_t column, uint16_t length) {
 // and reports the result; beeps are counted from the start of the run.
 // A run that ends the script without an ending key ends on the Esc that
 // the headless keyboard gives when it has no more keys.
-inline FieldRun run_field(const FieldSpec& wanted, std::string_view script,
+inline FieldRun run_field(const TestField& wanted, std::string_view script,
                           double numeric_before = -999.0) {
   FieldDef f = field_def_of(wanted);
   allocate_field_buffers(&f, 1);

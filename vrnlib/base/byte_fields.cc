@@ -1,5 +1,5 @@
 // Byte-field access over caller buffers; see byte_fields.h.
-#include "vrnlib/keyed/byte_fields.h"
+#include "vrnlib/base/byte_fields.h"
 
 #include <cmath>
 
