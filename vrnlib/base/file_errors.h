@@ -1,8 +1,9 @@
-// The file error box shown for every file failure, and the checked open
-// and close that every file goes through.  The box uses fixed colours and
-// puts back every screen cell it covered, the cells of a title wider than
-// the box included (titles beyond 80 characters are cut).  check_open and
-// close_checked leave the error number cleared.
+// The file error report made for every file failure, and the checked open
+// and close that every file goes through.  The report reaches the user
+// through the reporter the screen layer installs at start: the file error
+// box (vrnlib/screen/file_error_box.h), which uses fixed colours and puts
+// back every screen cell it covered.  check_open and close_checked leave
+// the error number cleared.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,12 @@ enum : int16_t {
   kReportClose = 10,
 };
 
+// Counts the report and hands it to the installed reporter (nothing is
+// shown when none is installed).
 void report_file_error(int16_t code, const char* title);
+// Shows one report to the user and returns once the user has seen it.
+using FileErrorReporter = void (*)(int16_t code, const char* title);
+void set_file_error_reporter(FileErrorReporter reporter);
 // How many file error boxes have been shown since the program started.  An
 // operation whose failures reach the user only as a box (a keyed store
 // over a full disk, say) has failed when this count moved during it.

@@ -1,5 +1,6 @@
-// The file error box: texts, places and fixed colours of every report
-// code, the screen put back cell for cell, and the checked open and close.
+// The file error report: the box's texts, places and fixed colours of every
+// report code, the screen put back cell for cell, another reporter in the
+// box's place, and the checked open and close.
 #include "vrnlib/base/file_errors.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,11 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/dos_files.h"
 #include "tests/support/file_box_test_support.h"
+#include "vrnlib/screen/file_error_box.h"
 
 namespace vrn {
 namespace {
@@ -197,6 +200,38 @@ TEST_F(FileErrors, CloseClosesOrReportsWithAnEmptyTitle) {
   EXPECT_EQ(shown_at(8, 3, 75), std::string(75, ' '));  // blank frame, no title
   EXPECT_EQ(shown_at(10, 6, 32), "A file close error has occurred.");
   EXPECT_EQ(host::pc().error_number, 0);
+}
+
+// Another reporter takes the reports in the box's place: it is handed each
+// code and title as made, the count moves as for a box, and the screen and
+// keyboard stay untouched.
+struct Reported {
+  int16_t code;
+  std::string title;
+};
+std::vector<Reported> g_reported;
+void record_report(int16_t code, const char* title) { g_reported.push_back({code, title}); }
+
+TEST_F(FileErrors, ReportsGoToTheInstalledReporter) {
+  g_reported.clear();
+  set_file_error_reporter(&record_report);
+  testing::fill_screen_with_pattern();
+  const std::vector<uint8_t> before = testing::video_snapshot();
+  const uint32_t shown_before = file_errors_shown();
+  host::push_char(' ');
+  report_file_error(kReportDiskFull, "TICKER.DAT");
+  EXPECT_EQ(close_checked(2), 1);
+  set_file_error_reporter(&show_file_error_box);
+
+  ASSERT_EQ(g_reported.size(), 2u);
+  EXPECT_EQ(g_reported[0].code, kReportDiskFull);
+  EXPECT_EQ(g_reported[0].title, "TICKER.DAT");
+  EXPECT_EQ(g_reported[1].code, kReportClose);
+  EXPECT_EQ(g_reported[1].title, "File close error - File handle = 2");
+  EXPECT_EQ(file_errors_shown(), shown_before + 2);
+  EXPECT_EQ(boxes_shown(), 0);
+  EXPECT_EQ(host::keys_left(), 1u);
+  EXPECT_EQ(testing::video_snapshot(), before);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 // remembered and reported by the next check.
 //
 // The wrappers never return an empty pointer: a failed allocation ends the
-// module through fatal_memory_exit.
+// module through the memory-exhausted exit (the fatal memory notice).
 #include "vrnlib/diag/heap.h"
 
 #include <cstdio>
@@ -28,7 +28,6 @@
 
 #include "host/memory.h"
 #include "host/program.h"
-#include "vrnlib/screen/fatal.h"
 
 namespace vrn {
 
@@ -138,6 +137,13 @@ bool block_is_sound(const void* user, const BlockInfo& info) {
   return std::memcmp(raw + kHeaderBytes + info.size, kBackGuard, kTrailerBytes) == 0;
 }
 
+MemoryExhaustedExit g_memory_exhausted_exit = nullptr;
+
+[[noreturn]] void end_without_memory() {
+  if (g_memory_exhausted_exit != nullptr) g_memory_exhausted_exit();
+  host::exit_program(0);
+}
+
 [[noreturn]] void stop_with(std::string_view message) {
   host::write_stderr(message);
   host::exit_program(255);
@@ -153,7 +159,7 @@ void count_allocation(uint16_t product) {
 
 void* take_block(uint32_t size) {
   uint8_t* raw = static_cast<uint8_t*>(host::memory_allocate(kHeaderBytes + size + kTrailerBytes));
-  if (raw == nullptr) fatal_memory_exit();
+  if (raw == nullptr) end_without_memory();
   const uint32_t serial = static_cast<uint32_t>(g_counters.allocations);
   write_header(raw, size, serial);
   void* user = raw + kHeaderBytes;
@@ -174,12 +180,14 @@ uint32_t g_largest_released = 0;
 
 }  // namespace
 
+void set_memory_exhausted_exit(MemoryExhaustedExit end) { g_memory_exhausted_exit = end; }
+
 void* allocate_cleared(uint16_t count, uint16_t size, int16_t check) {
   const uint32_t full = static_cast<uint32_t>(count) * size;
   const uint16_t product = static_cast<uint16_t>(full);
   count_allocation(product);
   // The product is a 16-bit one: a request that does not fit fails.
-  if (full > 0xFFFFu) fatal_memory_exit();
+  if (full > 0xFFFFu) end_without_memory();
   void* block = take_block(product);
   std::memset(block, 0, product);
   if (check == 1) check_heap();

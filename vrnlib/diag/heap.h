@@ -1,13 +1,19 @@
 // The counting heap wrappers: every allocation of the modules goes through
 // them.  They count allocations and frees, give free memory back to the
 // host on every 50th allocation and for requests above 1024 bytes, end the
-// module through fatal_memory_exit when memory cannot be had (they never
-// return an empty pointer), and can check the heap on request.
+// module through the memory-exhausted exit when memory cannot be had (they
+// never return an empty pointer), and can check the heap on request.
 #pragma once
 
 #include <cstdint>
 
 namespace vrn {
+
+// What ends the module when memory cannot be had: the screen layer
+// installs the fatal memory notice (fatal_memory_exit) at start.  It must
+// not return; without one the module ends at once with exit code 0.
+using MemoryExhaustedExit = void (*)();
+void set_memory_exhausted_exit(MemoryExhaustedExit end);
 
 void* allocate_cleared(uint16_t count, uint16_t size, int16_t check);
 void* allocate(uint16_t size, int16_t check);
