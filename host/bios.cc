@@ -37,19 +37,16 @@ void bios_set_video_mode(uint8_t mode) {
   if ((mode & 0x80) == 0) {
     for (uint8_t pg = 0; pg < kVideoPages; ++pg) blank_page(pg, 0x07);
   }
-  p.screen_dirty = true;
 }
 
 void bios_set_cursor_type(uint8_t start, uint8_t end) {
   pc().cursor_start = start;
   pc().cursor_end = end;
-  pc().screen_dirty = true;
 }
 
 void bios_set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
   if (page >= kVideoPages) return;
   pc().cursor[page] = CursorPosition{row, column};
-  pc().screen_dirty = true;
 }
 
 void bios_get_cursor_position(uint8_t page, uint8_t* row, uint8_t* column, uint8_t* start,
@@ -64,7 +61,6 @@ void bios_get_cursor_position(uint8_t page, uint8_t* row, uint8_t* column, uint8
 void bios_select_page(uint8_t page) {
   if (page >= kVideoPages) return;
   pc().active_page = page;
-  pc().screen_dirty = true;
 }
 
 void bios_scroll(bool down, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
@@ -111,7 +107,6 @@ void bios_scroll(bool down, uint8_t lines, uint8_t attribute, uint8_t top, uint8
     }
   }
   (void)width;
-  pc().screen_dirty = true;
 }
 
 void bios_read_char_attr(uint8_t page, uint8_t* character, uint8_t* attribute) {
@@ -133,7 +128,6 @@ void bios_write_char_attr(uint8_t page, uint8_t character, uint8_t attribute, ui
     base[(index + i) * 2] = character;
     base[(index + i) * 2 + 1] = attribute;
   }
-  pc().screen_dirty = true;
 }
 
 void bios_write_char(uint8_t page, uint8_t character, uint16_t count) {
@@ -142,7 +136,6 @@ void bios_write_char(uint8_t page, uint8_t character, uint16_t count) {
   int index = c.column + c.row * pc().columns;
   uint8_t* base = page_base(page);
   for (int i = 0; i < count && index + i < page_cells(); ++i) base[(index + i) * 2] = character;
-  pc().screen_dirty = true;
 }
 
 void bios_set_palette(uint8_t id, uint8_t value) {
@@ -184,7 +177,6 @@ void bios_teletype(uint8_t character, uint8_t /*colour*/) {
     bios_scroll(false, 1, attr, 0, 0, kScreenRows - 1, p.columns - 1);
     c.row = kScreenRows - 1;
   }
-  p.screen_dirty = true;
 }
 
 void bios_get_video_mode(uint8_t* mode, uint8_t* columns, uint8_t* page) {
@@ -239,7 +231,6 @@ void speaker_on(uint16_t frequency) {
   VirtualPc& p = pc();
   p.speaker_frequency = frequency;
   p.speaker_on = true;
-  p.speaker_started_tick = timer_ticks();
   backend().sound(frequency, true);
 }
 

@@ -82,7 +82,8 @@ DateTime headless_now() {
   return t;
 }
 
-void headless_flush() { pc().screen_dirty = false; }
+// Memory only: there is nothing to draw.
+void headless_flush() {}
 
 // Script word of push_pause: not a key the BIOS can deliver.
 constexpr uint16_t kPauseMark = 0xFFFF;

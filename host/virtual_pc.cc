@@ -29,7 +29,6 @@ void reset_pc() {
   p.speaker_frequency = 0;
   p.speaker_on = false;
   p.error_number = 0;
-  p.screen_dirty = true;
 }
 
 uint8_t* page_base(uint8_t page) {

@@ -65,13 +65,9 @@ struct VirtualPc {
   // Speaker state.
   uint16_t speaker_frequency = 0;
   bool speaker_on = false;
-  uint32_t speaker_started_tick = 0;
 
   // DOS "error number" of the last failed file service (errno style).
   int error_number = 0;
-
-  // Set whenever video memory or the cursor changed since the last flush.
-  bool screen_dirty = true;
 };
 
 // The one machine of this process.

@@ -48,9 +48,4 @@ inline constexpr int kTickerReportCodeField = 7;
 inline constexpr int kTickerStatusField = 9;
 inline constexpr int kTickerFirstDateField = 10;
 
-// Width of field f of the record.
-constexpr uint16_t ticker_field_width(int f) {
-  return static_cast<uint16_t>(kTickerFieldOffsets[f + 1] - kTickerFieldOffsets[f]);
-}
-
 }  // namespace vrnmod1

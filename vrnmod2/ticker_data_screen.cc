@@ -320,7 +320,6 @@ void run_day_loop(TickerDataState& state) {
     uint16_t key = 0;
     const int16_t extended = edit_current_field(state, &key);
     state.last_extended = extended;
-    state.last_key = key;
     refused = !(extended == 0 && key == vrn::keys::esc) && !take_field_result(state, extended, key);
     if (refused) continue;
     if (!act_on_key(state, extended, key)) return;
@@ -480,7 +479,6 @@ void ticker_data_maintenance() {
     state.rows_in_use = 0;
     state.list_row = 1;
     state.last_extended = 1;
-    state.last_key = 0;
     state.last_file_result = 0;
     show_days_ending(state, settings.current_date);
     state.current_field = kDateField;

@@ -55,7 +55,6 @@ struct TickerDataState {
   int16_t list_row = 1;                 // list row of the current day
   int16_t current_field = kDateField;
   int16_t last_extended = 0;
-  uint16_t last_key = 0;
   int16_t last_file_result = 0;         // of the latest read or write
 };
 

@@ -29,11 +29,6 @@ constexpr double kTenThousandth = 0.0001;
 
 }  // namespace
 
-bool is_storage_type(char code) {
-  return code == kFractionType || code == kIntegerType || code == kDecimalType ||
-         code == kFourDigitType;
-}
-
 int16_t price_field_width(char type) {
   switch (type) {
     case kFractionType:

@@ -38,15 +38,9 @@ inline constexpr StorageType kIntegerType = 'I';
 inline constexpr StorageType kDecimalType = 'D';
 inline constexpr StorageType kFourDigitType = '4';
 
-// The codes the storage and display type fields accept.
-inline constexpr const char* kStorageTypeCodes = "FID4";
-
 // Largest whole part of an 'F', 'D' or '4' price, and largest 'I' price.
 inline constexpr double kMaximumWholePart = 65535.0;
 inline constexpr double kMaximumIntegerPrice = 4294967295.0;
-
-// True for 'F', 'I', 'D' and '4'.
-bool is_storage_type(char code);
 
 // Bytes one packed price of the type takes: 3, 4 or (other codes) 2.
 int16_t price_field_width(char type);

@@ -132,10 +132,4 @@ void finish_report_printing(int16_t columns) {
   }
 }
 
-void print_report_line(const char* text) {
-  print_string(text);
-  print_carriage_return();
-  print_line_feed();
-}
-
 }  // namespace vrn

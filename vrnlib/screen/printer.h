@@ -79,7 +79,5 @@ int16_t start_report_printing(int16_t columns);
 // "HPL"; for a 132-column report also ESC "E" for "HPD", otherwise (not
 // "HPL") condensed print off.
 void finish_report_printing(int16_t columns);
-// One report line: the text with print_string, then CR and LF.
-void print_report_line(const char* text);
 
 }  // namespace vrn

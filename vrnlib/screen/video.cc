@@ -69,12 +69,10 @@ int16_t copy_area(int16_t top, int16_t left, int16_t bottom, int16_t right, uint
     uint8_t* screen = base + static_cast<size_t>(first_row * columns) * 2;
     uint8_t* saved = buffer + static_cast<size_t>(first_row - top) * columns * 2;
     size_t cells = static_cast<size_t>(last_row - first_row + 1) * columns;
-    if (to_screen) {
+    if (to_screen)
       copy_run(screen, saved, cells);
-      host::pc().screen_dirty = true;
-    } else {
+    else
       copy_run(saved, screen, cells);
-    }
     return 0;
   }
   const int32_t first_column = left < 0 ? 0 : left;
@@ -91,7 +89,6 @@ int16_t copy_area(int16_t top, int16_t left, int16_t bottom, int16_t right, uint
     else
       copy_run(saved, screen, cells);
   }
-  if (to_screen) host::pc().screen_dirty = true;
   return 0;
 }
 
