@@ -549,6 +549,7 @@ TEST(RecoverChange, RefusesADamagedJournalAndChangesNothing) {
       {"name with a directory", [&] { return with_file([](Journal& j) { j.files[0].name = "../A.IDX"; }); }},
       {"name in a sub-directory", [&] { return with_file([](Journal& j) { j.files[0].name = "SUB/A.IDX"; }); }},
       {"name too long", [&] { return with_file([](Journal& j) { j.files[0].name = "ABCDEFGHI.IDX"; }); }},
+      {"names the journal itself", [&] { return with_file([](Journal& j) { j.files[0].name = "change.jnl"; }); }},
       {"name twice", [&] { return with_file([](Journal& j) { j.files.push_back(j.files[0]); }); }},
       {"range past the original size", [&] { return with_file([](Journal& j) { j.files[0].original_size = 600; }); }},
       {"ranges overlapping",

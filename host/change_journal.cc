@@ -1,6 +1,9 @@
 // The rollback journal: its encoding, its checked reading, its playback.
 #include "host/change_journal.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -143,11 +146,22 @@ struct Playback {
       return f;
     }
     const int32_t file = static_cast<int32_t>(f.value);
-    FileResult r = file_value(0);
-    for (const JournalRange& range : jf.ranges) {
+    // The commit only ever cut a file and wrote it from the front, so the
+    // ranges put back never leave a gap and end where the original did.
+    FileResult r = fs.size(file);
+    if (r.ok()) {
+      uint64_t reach = static_cast<uint64_t>(r.value);
+      for (const JournalRange& range : jf.ranges) {
+        if (range.offset > reach) r = file_error(EINVAL);
+        reach = std::max<uint64_t>(reach, uint64_t{range.offset} + range.bytes.size());
+      }
+      if (jf.original_size > reach) r = file_error(EINVAL);
+      if (!r.ok()) report->message = "the journal's ranges of " + jf.name + " do not fit the file as it stands";
+    }
+    for (size_t i = 0; r.ok() && i < jf.ranges.size(); ++i) {
+      const JournalRange& range = jf.ranges[i];
       r = fs.write_at(file, range.offset, range.bytes.data(), static_cast<uint32_t>(range.bytes.size()));
       if (r.ok() && r.value != static_cast<int64_t>(range.bytes.size())) r = file_error(ENOSPC);
-      if (!r.ok()) break;
     }
     if (r.ok()) {
       FileResult s = fs.size(file);
@@ -456,6 +470,17 @@ FileResult recover_change(FileSystem& fs, const std::string& journal_path, Recov
       report->message = journal_path + ": " + p.message + "; nothing was changed";
       return file_error(EINVAL);
     case JournalReading::valid: break;
+  }
+  // The journal never names itself: that would be a damaged one.
+  const std::string own_name = path_name(journal_path);
+  auto is_journal = [&](const std::string& n) { return ::strcasecmp(n.c_str(), own_name.c_str()) == 0; };
+  bool names_itself = false;
+  for (const JournalFile& jf : p.journal.files) names_itself = names_itself || is_journal(jf.name);
+  for (const JournalStep& st : p.journal.steps) names_itself = names_itself || is_journal(st.from) || is_journal(st.to);
+  if (names_itself) {
+    report->outcome = RecoveryReport::Outcome::refused;
+    report->message = journal_path + ": the journal names itself as a file to change; nothing was changed";
+    return file_error(EINVAL);
   }
   r = p.state == JournalState::done ? play.finish(p.journal) : play.roll_back(p);
   if (r.ok()) {

@@ -53,8 +53,12 @@
 // Rolling back: the steps are undone last to first (a rename renamed
 // back, a created file removed, a set-aside file put back), then every
 // file record's ranges are written back and the file cut to its original
-// size.  A journal in state "done" is finished instead: the set-aside
-// files are removed and the journal with them.
+// size.  Since a commit only ever cuts a file and writes it from the
+// front, ranges that would leave a gap past the file's end, or an original
+// size beyond what they restore, stop the roll back (the journal is kept).
+// A journal that names itself is damaged.  A journal in state "done" is
+// finished instead: the set-aside files are removed and the journal with
+// them.
 #pragma once
 
 #include <cstdint>
