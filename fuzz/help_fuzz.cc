@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int16_t number = static_cast<int16_t>(1 + (data[0] | (data[1] << 8)) % 200);
   const uint16_t script = static_cast<uint16_t>(data[2] | (data[3] << 8));
-  int16_t h = host::dos_create(kName);
+  int16_t h = host::dos_create(kName).handle();
   if (h < 0) stop("cannot create the file");
   if (size > 4) host::dos_write(h, data + 4, static_cast<uint32_t>(size - 4));
   host::dos_close(h);
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int handles = host::dos_open_handle_count();
   vrn::set_help_file_name(kName);
   const int16_t opened = vrn::show_help(0);
-  const int16_t probe = host::dos_open(kName, host::OpenMode::read);
+  const int16_t probe = host::dos_open(kName, host::OpenMode::read).handle();
 
   const int16_t numbers[] = {number, 1, 64};
   for (int16_t n : numbers) {

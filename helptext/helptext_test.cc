@@ -31,7 +31,7 @@ MessageSource source_of(const std::string& name) {
 }
 
 int16_t open_compiled(const std::string& name) {
-  return host::dos_open(std::string(VRN_MESSAGE_DIR) + "/" + name + ".MSG", host::OpenMode::read);
+  return host::dos_open(std::string(VRN_MESSAGE_DIR) + "/" + name + ".MSG", host::OpenMode::read).handle();
 }
 
 class HelptextTest : public ::testing::Test {

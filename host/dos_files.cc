@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "host/file_system.h"
-#include "host/virtual_pc.h"
 
 namespace host {
 
@@ -325,65 +324,35 @@ std::string host_path(std::string_view dos_path) {
   return out;
 }
 
-namespace {
+FileResult dos_open(std::string_view dos_path, OpenMode mode) { return open_path(dos_path, mode); }
+FileResult dos_create(std::string_view dos_path) { return create_path(dos_path, false); }
+FileResult dos_create_new(std::string_view dos_path) { return create_path(dos_path, true); }
+FileResult dos_close(int16_t handle) { return close_handle(handle); }
+FileResult dos_seek(int16_t handle, int32_t offset, SeekFrom from) { return seek_handle(handle, offset, from); }
 
-// The old calling convention: -1 (or the error number) on failure, the DOS
-// error number left in pc().error_number.
-int64_t reported(const FileResult& r) {
-  if (r.ok()) return r.value;
-  pc().error_number = r.error;
-  return -1;
-}
-
-}  // namespace
-
-int16_t dos_open(std::string_view dos_path, OpenMode mode) {
-  return static_cast<int16_t>(reported(open_path(dos_path, mode)));
-}
-int16_t dos_create(std::string_view dos_path) { return static_cast<int16_t>(reported(create_path(dos_path, false))); }
-int16_t dos_create_new(std::string_view dos_path) {
-  return static_cast<int16_t>(reported(create_path(dos_path, true)));
-}
-int dos_close(int16_t handle) { return static_cast<int>(reported(close_handle(handle))) < 0 ? -1 : 0; }
-
-int dos_seek(int16_t handle, int32_t offset, SeekFrom from, uint32_t* position) {
-  FileResult r = seek_handle(handle, offset, from);
-  if (!r.ok()) return static_cast<int>(reported(r));
-  if (position) *position = static_cast<uint32_t>(r.value);
-  return 0;
-}
-
-int32_t dos_read(int16_t handle, void* buffer, uint32_t count) {
+FileResult dos_read(int16_t handle, void* buffer, uint32_t count) {
   Handle* h = handle_of(handle);
-  const int64_t at = h ? h->position : 0;
-  return static_cast<int32_t>(reported(transfer_at(handle, at, buffer, count, false, true)));
+  return transfer_at(handle, h ? h->position : 0, buffer, count, false, true);
 }
 
-int32_t dos_write(int16_t handle, const void* buffer, uint32_t count) {
+FileResult dos_write(int16_t handle, const void* buffer, uint32_t count) {
   Handle* h = handle_of(handle);
-  const int64_t at = h ? h->position : 0;
-  return static_cast<int32_t>(reported(transfer_at(handle, at, const_cast<void*>(buffer), count, true, true)));
+  return transfer_at(handle, h ? h->position : 0, const_cast<void*>(buffer), count, true, true);
 }
 
-int32_t dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count, bool* positioned) {
-  FileResult r = transfer_at(handle, offset, buffer, count, false, false);
-  if (positioned) *positioned = r.ok() || !r.at_positioning;
-  return static_cast<int32_t>(reported(r));
+FileResult dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count) {
+  return transfer_at(handle, offset, buffer, count, false, false);
 }
 
-int32_t dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_t count, bool* positioned) {
-  FileResult r = transfer_at(handle, offset, const_cast<void*>(buffer), count, true, false);
-  if (positioned) *positioned = r.ok() || !r.at_positioning;
-  return static_cast<int32_t>(reported(r));
+FileResult dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_t count) {
+  return transfer_at(handle, offset, const_cast<void*>(buffer), count, true, false);
 }
 
-int dos_truncate(int16_t handle) { return reported(truncate_handle(handle)) < 0 ? -1 : 0; }
-int dos_commit(int16_t handle) { return reported(commit_handle(handle)) < 0 ? -1 : 0; }
-int dos_delete(std::string_view dos_path) { return reported(delete_path(dos_path)) < 0 ? -1 : 0; }
-int dos_rename(std::string_view old_path, std::string_view new_path) {
-  return reported(rename_path(old_path, new_path)) < 0 ? -1 : 0;
-}
-int dos_mkdir(std::string_view dos_path) { return reported(mkdir_path(dos_path)) < 0 ? -1 : 0; }
+FileResult dos_truncate(int16_t handle) { return truncate_handle(handle); }
+FileResult dos_commit(int16_t handle) { return commit_handle(handle); }
+FileResult dos_delete(std::string_view dos_path) { return delete_path(dos_path); }
+FileResult dos_rename(std::string_view old_path, std::string_view new_path) { return rename_path(old_path, new_path); }
+FileResult dos_mkdir(std::string_view dos_path) { return mkdir_path(dos_path); }
 
 bool dos_exists(std::string_view dos_path) { return info_of(host_path(dos_path)).resolves; }
 
@@ -409,15 +378,10 @@ int dos_find_first(std::string_view dos_pattern, uint8_t attributes, FindData* f
   found->search_attributes = attributes;
   int r = find_from(found);
   if (r == 18) r = kDosErrorNotFound;  // DOS: no match at all is "file not found"
-  if (r != 0) pc().error_number = r;
   return r;
 }
 
-int dos_find_next(FindData* found) {
-  int r = find_from(found);
-  if (r != 0) pc().error_number = r;
-  return r;
-}
+int dos_find_next(FindData* found) { return find_from(found); }
 
 int dos_open_handle_count() {
   return static_cast<int>(std::count_if(g_handles.begin(), g_handles.end(), [](const Handle& h) { return h.fs != nullptr; }));

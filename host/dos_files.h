@@ -6,8 +6,7 @@
 // since files copied from DOS disks often arrive in lower case.
 //
 // Handles are never below 5 (0 to 4 are DOS's standard devices).  Every
-// failure returns -1 (or a non-zero error number where stated) and leaves
-// the error number in pc().error_number, with the DOS meanings:
+// failure gives its DOS error number in its result:
 //   2 not found, 9 bad handle, 13 access denied, 17 exists, 22 invalid
 //   argument, 24 too many open files, 28 no space left.
 // A file with no write permission bit is read-only as the DOS attribute
@@ -36,45 +35,46 @@ enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };
 // Maps a DOS path to the host path, resolving case-insensitively.
 std::string host_path(std::string_view dos_path);
 
-// 3Dh: opens an existing file. Returns the handle or -1.
-int16_t dos_open(std::string_view dos_path, OpenMode mode);
-// 3Ch: creates (or truncates) a file for reading and writing. Handle or -1.
-int16_t dos_create(std::string_view dos_path);
-// 5Bh: creates a new file; fails with 17 when it exists. Handle or -1.
-int16_t dos_create_new(std::string_view dos_path);
-// 3Eh: 0 or -1.
-int dos_close(int16_t handle);
-// 42h: moves the file pointer; returns 0 and the new position, or -1.
-int dos_seek(int16_t handle, int32_t offset, SeekFrom from, uint32_t* position);
-// 3Fh: reads up to count bytes; returns the count read (0 at the end) or -1.
-int32_t dos_read(int16_t handle, void* buffer, uint32_t count);
-// 40h: writes count bytes; returns the count written or -1 (28 when full).
-int32_t dos_write(int16_t handle, const void* buffer, uint32_t count);
+// Every service returns a FileResult: its value and, on failure, the DOS
+// error number, never a number left behind for a later look.
+
+// 3Dh: opens an existing file; the value is the handle.
+FileResult dos_open(std::string_view dos_path, OpenMode mode);
+// 3Ch: creates (or truncates) a file for reading and writing; the handle.
+FileResult dos_create(std::string_view dos_path);
+// 5Bh: creates a new file; fails with 17 when it exists.  The handle.
+FileResult dos_create_new(std::string_view dos_path);
+// 3Eh: closes the handle.
+FileResult dos_close(int16_t handle);
+// 42h: moves the file pointer; the value is the new position.
+FileResult dos_seek(int16_t handle, int32_t offset, SeekFrom from);
+// 3Fh: reads up to count bytes; the value is the count read (0 at the end).
+FileResult dos_read(int16_t handle, void* buffer, uint32_t count);
+// 40h: writes count bytes; the count written (28 when the disk is full).
+FileResult dos_write(int16_t handle, const void* buffer, uint32_t count);
 // 42h then 3Fh in one step: reads up to count bytes at byte `offset` from
 // the start without moving the file pointer.  Fails as the pair would: 9
 // for a bad handle, 22 when positioning fails (a negative offset, an
 // injected seek fault, checked first), then as dos_read (injected read
-// faults included).  Returns the count read (0 at the end) or -1.
-// `positioned`, when given, tells whether the positioning step succeeded,
-// so a caller can tell a seek failure from a read failure.
-int32_t dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count,
-                    bool* positioned = nullptr);
+// faults included).  The count read (0 at the end).  at_positioning tells
+// a failure of the positioning step (a bad handle included) from one of
+// the read.
+FileResult dos_read_at(int16_t handle, int32_t offset, void* buffer, uint32_t count);
 // 42h then 40h in one step: writes count bytes at byte `offset`, the file
 // pointer left where it was.  Fails as dos_seek, then as dos_write
-// (injected disk-full and write faults included).  Count written or -1;
-// `positioned` as for dos_read_at.
-int32_t dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_t count,
-                     bool* positioned = nullptr);
+// (injected disk-full and write faults included).  The count written;
+// at_positioning as for dos_read_at.
+FileResult dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint32_t count);
 // 40h with count 0: truncates (or extends) the file at the current position.
-int dos_truncate(int16_t handle);
-// 68h: commits the file: what was written to it is made durable.  0 or -1.
-int dos_commit(int16_t handle);
-// 41h: 0 or -1.
-int dos_delete(std::string_view dos_path);
-// 56h: 0 or -1; fails with 17 when the new name exists.
-int dos_rename(std::string_view old_path, std::string_view new_path);
-// 39h: 0 or -1.
-int dos_mkdir(std::string_view dos_path);
+FileResult dos_truncate(int16_t handle);
+// 68h: commits the file: what was written to it is made durable.
+FileResult dos_commit(int16_t handle);
+// 41h: deletes the file.
+FileResult dos_delete(std::string_view dos_path);
+// 56h: renames; fails with 17 when the new name exists.
+FileResult dos_rename(std::string_view old_path, std::string_view new_path);
+// 39h: makes a directory.
+FileResult dos_mkdir(std::string_view dos_path);
 // True when the path names an existing file or directory.
 bool dos_exists(std::string_view dos_path);
 bool dos_is_directory(std::string_view dos_path);

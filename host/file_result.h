@@ -18,6 +18,10 @@ struct FileResult {
   bool at_positioning = false;
 
   bool ok() const { return error == 0; }
+  // The value as a DOS handle or byte count, -1 on failure (as the DOS
+  // calls give them).
+  int16_t handle() const { return ok() ? static_cast<int16_t>(value) : -1; }
+  int32_t count() const { return ok() ? static_cast<int32_t>(value) : -1; }
 };
 
 inline FileResult file_value(int64_t value) { return FileResult{value, 0, false}; }

@@ -39,10 +39,10 @@ class DosOnEachFileSystem : public ::testing::TestWithParam<bool> {
     set_file_system(nullptr);
   }
   void make_file(const std::string& name, std::string_view text) {
-    const int16_t h = dos_create(name);
+    const int16_t h = dos_create(name).handle();
     ASSERT_GE(h, 5);
-    ASSERT_EQ(dos_write(h, text.data(), static_cast<uint32_t>(text.size())), static_cast<int32_t>(text.size()));
-    ASSERT_EQ(dos_close(h), 0);
+    ASSERT_EQ(dos_write(h, text.data(), static_cast<uint32_t>(text.size())).count(), static_cast<int32_t>(text.size()));
+    ASSERT_TRUE(dos_close(h).ok());
   }
   void make_read_only(const std::string& name) {
     if (in_memory())
@@ -51,10 +51,10 @@ class DosOnEachFileSystem : public ::testing::TestWithParam<bool> {
       ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
   }
   std::string contents(const std::string& name) {
-    const int16_t h = dos_open(name, OpenMode::read);
+    const int16_t h = dos_open(name, OpenMode::read).handle();
     if (h < 0) return "<missing>";
     char buffer[256];
-    const int32_t n = dos_read(h, buffer, sizeof buffer);
+    const int32_t n = dos_read(h, buffer, sizeof buffer).count();
     dos_close(h);
     return n < 0 ? "<error>" : std::string(buffer, static_cast<size_t>(n));
   }
@@ -65,30 +65,27 @@ class DosOnEachFileSystem : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(DosOnEachFileSystem, NamesResolveWithoutCaseAndReadOnlyIsRefused) {
-  ASSERT_EQ(dos_mkdir("DATA"), 0);
+  ASSERT_TRUE(dos_mkdir("DATA").ok());
   make_file("DATA\\Prices.DTA", "0123456789");
   EXPECT_EQ(contents("c:data\\PRICES.dta"), "0123456789");
   EXPECT_EQ(host_path("c:data\\prices.dta"), "DATA/Prices.DTA");
 
   // Positioned transfers leave the file pointer alone; a gap reads as zeros.
-  int16_t h = dos_open("data\\prices.dta", OpenMode::read_write);
+  int16_t h = dos_open("data\\prices.dta", OpenMode::read_write).handle();
   ASSERT_GE(h, 5);
-  EXPECT_EQ(dos_write_at(h, 12, "XY", 2), 2);
+  EXPECT_EQ(dos_write_at(h, 12, "XY", 2).count(), 2);
   char two[2];
-  EXPECT_EQ(dos_read(h, two, 2), 2);
+  EXPECT_EQ(dos_read(h, two, 2).count(), 2);
   EXPECT_EQ(std::string(two, 2), "01");
-  uint32_t at = 0;
-  EXPECT_EQ(dos_seek(h, -1, SeekFrom::end, &at), 0);
-  EXPECT_EQ(at, 13u);
-  EXPECT_EQ(dos_seek(h, -20, SeekFrom::current, &at), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorInvalid);
-  EXPECT_EQ(dos_close(h), 0);
+  EXPECT_EQ(dos_seek(h, -1, SeekFrom::end).value, 13);
+  EXPECT_EQ(dos_seek(h, -20, SeekFrom::current).error, kDosErrorInvalid);
+  EXPECT_TRUE(dos_close(h).ok());
   EXPECT_EQ(contents("DATA\\PRICES.DTA"), std::string("0123456789\0\0XY", 14));
 
   make_read_only("DATA/Prices.DTA");
   struct Refusal {
     const char* what;
-    int result;
+    FileResult result;
   };
   const Refusal refusals[] = {
       {"open for writing", dos_open("DATA\\PRICES.DTA", OpenMode::write)},
@@ -98,9 +95,8 @@ TEST_P(DosOnEachFileSystem, NamesResolveWithoutCaseAndReadOnlyIsRefused) {
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.what);
-    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.result.error, kDosErrorAccess);
   }
-  EXPECT_EQ(pc().error_number, kDosErrorAccess);
   EXPECT_EQ(contents("DATA\\PRICES.DTA").size(), 14u);
   EXPECT_EQ(dos_open_handle_count(), 0);
 }
@@ -108,16 +104,14 @@ TEST_P(DosOnEachFileSystem, NamesResolveWithoutCaseAndReadOnlyIsRefused) {
 TEST_P(DosOnEachFileSystem, RenameNeverReplacesAndSearchMatchesWithoutCase) {
   make_file("OLD.IDX", "old");
   make_file("keep.idx", "keep");
-  EXPECT_EQ(dos_rename("OLD.IDX", "KEEP.IDX"), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorExists);
-  EXPECT_EQ(dos_rename("GONE.IDX", "NEW.IDX"), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorNotFound);
-  EXPECT_EQ(dos_rename("old.idx", "NEW.IDX"), 0);
+  EXPECT_EQ(dos_rename("OLD.IDX", "KEEP.IDX").error, kDosErrorExists);
+  EXPECT_EQ(dos_rename("GONE.IDX", "NEW.IDX").error, kDosErrorNotFound);
+  EXPECT_TRUE(dos_rename("old.idx", "NEW.IDX").ok());
   EXPECT_EQ(contents("NEW.IDX"), "old");
   EXPECT_FALSE(dos_exists("OLD.IDX"));
 
   make_file("A.DTA", "1");
-  ASSERT_EQ(dos_mkdir("SUB.DTA"), 0);
+  ASSERT_TRUE(dos_mkdir("SUB.DTA").ok());
   FindData found;
   std::vector<std::string> names;
   for (int r = dos_find_first("*.idx", 0, &found); r == 0; r = dos_find_next(&found)) names.push_back(found.name);
@@ -165,16 +159,15 @@ class FaultFiles : public ::testing::Test {
 };
 
 TEST_F(FaultFiles, AimedFaultsAndShortWritesHitOnlyTheirFile) {
-  const int16_t a = dos_create("A.DAT");
-  const int16_t b = dos_create("B.DAT");
+  const int16_t a = dos_create("A.DAT").handle();
+  const int16_t b = dos_create("B.DAT").handle();
   faulty_.fail_file("b.dat", FaultKind::write, 2);
   faulty_.shorten_write(1, 3, "A.DAT");
-  EXPECT_EQ(dos_write(b, "1234", 4), 4);
-  EXPECT_EQ(dos_write(a, "abcdefgh", 8), 3);  // a short write reports what it put down
-  EXPECT_EQ(dos_write(a, "defgh", 5), 5);
-  EXPECT_EQ(dos_write(b, "5678", 4), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorBadHandle);
-  EXPECT_EQ(dos_write(b, "5678", 4), 4);  // once only
+  EXPECT_EQ(dos_write(b, "1234", 4).count(), 4);
+  EXPECT_EQ(dos_write(a, "abcdefgh", 8).count(), 3);  // a short write reports what it put down
+  EXPECT_EQ(dos_write(a, "defgh", 5).count(), 5);
+  EXPECT_EQ(dos_write(b, "5678", 4).error, kDosErrorBadHandle);
+  EXPECT_EQ(dos_write(b, "5678", 4).count(), 4);  // once only
   EXPECT_EQ(operations_seen(FaultKind::write), 5u);
   dos_close_all();
   EXPECT_EQ(memory_.image(), (FileImage{{"A.DAT", bytes_of("abcdefgh")}, {"B.DAT", bytes_of("12345678")}}));
@@ -184,14 +177,14 @@ TEST_F(FaultFiles, ReplayToACutGivesWhatACrashWouldLeave) {
   memory_.load({{"PAIR.DTA", bytes_of("old contents")}});
   const FileImage start = memory_.image();
   faulty_.log_writes(true);
-  const int16_t data = dos_open("PAIR.DTA", OpenMode::read_write);
-  const int16_t journal = dos_create("PAIR.JNL");
-  ASSERT_EQ(dos_write_at(journal, 0, "saved", 5), 5);
-  ASSERT_EQ(dos_commit(journal), 0);
-  ASSERT_EQ(dos_write_at(data, 0, "NEW", 3), 3);
-  ASSERT_EQ(dos_write_at(data, 20, "!", 1), 1);
+  const int16_t data = dos_open("PAIR.DTA", OpenMode::read_write).handle();
+  const int16_t journal = dos_create("PAIR.JNL").handle();
+  ASSERT_EQ(dos_write_at(journal, 0, "saved", 5).count(), 5);
+  ASSERT_TRUE(dos_commit(journal).ok());
+  ASSERT_EQ(dos_write_at(data, 0, "NEW", 3).count(), 3);
+  ASSERT_EQ(dos_write_at(data, 20, "!", 1).count(), 1);
   dos_close_all();
-  ASSERT_EQ(dos_delete("PAIR.JNL"), 0);
+  ASSERT_TRUE(dos_delete("PAIR.JNL").ok());
   const std::vector<WriteRecord>& log = faulty_.write_log();
   ASSERT_EQ(log.size(), 6u);  // create, write, sync, write, write, remove
 

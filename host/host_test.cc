@@ -44,84 +44,71 @@ class HostFiles : public ::testing::Test {
 };
 
 TEST_F(HostFiles, HandlesStartAtFiveAndErrorsHaveDosNumbers) {
-  int16_t h = dos_create("NEW.DAT");
+  int16_t h = dos_create("NEW.DAT").handle();
   ASSERT_GE(h, 5);
-  EXPECT_EQ(dos_write(h, "abc", 3), 3);
-  EXPECT_EQ(dos_close(h), 0);
+  EXPECT_EQ(dos_write(h, "abc", 3).count(), 3);
+  EXPECT_TRUE(dos_close(h).ok());
 
-  EXPECT_EQ(dos_open("MISSING.DAT", OpenMode::read), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorNotFound);
+  EXPECT_EQ(dos_open("MISSING.DAT", OpenMode::read).error, kDosErrorNotFound);
 
   touch("ro.dat");
   ASSERT_EQ(::chmod("ro.dat", 0444), 0);
-  EXPECT_EQ(dos_open("RO.DAT", OpenMode::read_write), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorAccess);  // even for root
-  EXPECT_EQ(dos_create("RO.DAT"), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorAccess);
-  EXPECT_EQ(dos_open("RO.DAT", OpenMode::write), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorAccess);
-  int16_t r = dos_open("RO.DAT", OpenMode::read);
+  EXPECT_EQ(dos_open("RO.DAT", OpenMode::read_write).error, kDosErrorAccess);  // even for root
+  EXPECT_EQ(dos_create("RO.DAT").error, kDosErrorAccess);
+  EXPECT_EQ(dos_open("RO.DAT", OpenMode::write).error, kDosErrorAccess);
+  int16_t r = dos_open("RO.DAT", OpenMode::read).handle();
   EXPECT_GE(r, 5);
   EXPECT_EQ(dos_open_handle_count(), 1);  // the refused opens hold nothing
   ASSERT_EQ(::mkdir("SUB", 0777), 0);
   for (OpenMode mode : {OpenMode::read, OpenMode::read_write}) {
-    EXPECT_EQ(dos_open("SUB", mode), -1);
-    EXPECT_EQ(pc().error_number, kDosErrorAccess);
+    EXPECT_EQ(dos_open("SUB", mode).error, kDosErrorAccess);
   }
 
-  EXPECT_EQ(dos_close(3), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorBadHandle);
+  EXPECT_EQ(dos_close(3).error, kDosErrorBadHandle);
 }
 
 TEST_F(HostFiles, InjectedFaultsLeaveTheirErrorNumbers) {
-  int16_t h = dos_create("F.DAT");
+  int16_t h = dos_create("F.DAT").handle();
   ASSERT_GE(h, 5);
   fail_nth(FaultKind::write_disk_full, 2);
-  EXPECT_EQ(dos_write(h, "a", 1), 1);
-  EXPECT_EQ(dos_write(h, "b", 1), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorNoSpace);
-  EXPECT_EQ(dos_write(h, "c", 1), 1);  // once only
+  EXPECT_EQ(dos_write(h, "a", 1).count(), 1);
+  EXPECT_EQ(dos_write(h, "b", 1).error, kDosErrorNoSpace);
+  EXPECT_EQ(dos_write(h, "c", 1).count(), 1);  // once only
 
   fail_nth(FaultKind::seek, 1);
-  EXPECT_EQ(dos_seek(h, 0, SeekFrom::start, nullptr), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorInvalid);
+  EXPECT_EQ(dos_seek(h, 0, SeekFrom::start).error, kDosErrorInvalid);
   fail_nth(FaultKind::read, 1);
   char buf[4];
-  EXPECT_EQ(dos_read(h, buf, 1), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorBadHandle);
+  EXPECT_EQ(dos_read(h, buf, 1).error, kDosErrorBadHandle);
 
   fail_from_nth(FaultKind::open, 1);
-  EXPECT_EQ(dos_open("F.DAT", OpenMode::read), -1);
-  EXPECT_EQ(dos_open("F.DAT", OpenMode::read), -1);
+  EXPECT_EQ(dos_open("F.DAT", OpenMode::read).handle(), -1);
+  EXPECT_EQ(dos_open("F.DAT", OpenMode::read).handle(), -1);
   clear_faults();
-  EXPECT_GE(dos_open("F.DAT", OpenMode::read), 5);
+  EXPECT_GE(dos_open("F.DAT", OpenMode::read).handle(), 5);
 }
 
 TEST_F(HostFiles, PositionedTransfersLeaveTheFilePointer) {
-  int16_t h = dos_create("P.DAT");
+  int16_t h = dos_create("P.DAT").handle();
   ASSERT_GE(h, 5);
-  ASSERT_EQ(dos_write(h, "0123456789", 10), 10);
-  ASSERT_EQ(dos_seek(h, 2, SeekFrom::start, nullptr), 0);
-  bool positioned = false;
-  EXPECT_EQ(dos_write_at(h, 12, "XY", 2, &positioned), 2);  // past the end: a gap
-  EXPECT_TRUE(positioned);
+  ASSERT_EQ(dos_write(h, "0123456789", 10).count(), 10);
+  ASSERT_TRUE(dos_seek(h, 2, SeekFrom::start).ok());
+  EXPECT_EQ(dos_write_at(h, 12, "XY", 2).count(), 2);  // past the end: a gap
   char buf[16] = {};
-  EXPECT_EQ(dos_read_at(h, 8, buf, 16), 6);
+  EXPECT_EQ(dos_read_at(h, 8, buf, 16).count(), 6);
   EXPECT_EQ(std::string(buf, 6), std::string("89\0\0XY", 6));
-  EXPECT_EQ(dos_read_at(h, 14, buf, 4), 0);  // at the end
-  uint32_t here = 99;
-  ASSERT_EQ(dos_seek(h, 0, SeekFrom::current, &here), 0);
-  EXPECT_EQ(here, 2u);
-  EXPECT_EQ(dos_read(h, buf, 2), 2);
+  EXPECT_EQ(dos_read_at(h, 14, buf, 4).count(), 0);  // at the end
+  EXPECT_EQ(dos_seek(h, 0, SeekFrom::current).value, 2);
+  EXPECT_EQ(dos_read(h, buf, 2).count(), 2);
   EXPECT_EQ(std::string(buf, 2), "23");
 }
 
 // Each failure of a positioned transfer reports as the seek and transfer
 // pair would, and tells whether the positioning step went through.
 TEST_F(HostFiles, PositionedTransferFailuresMatchSeekThenTransfer) {
-  int16_t h = dos_create("Q.DAT");
+  int16_t h = dos_create("Q.DAT").handle();
   ASSERT_GE(h, 5);
-  ASSERT_EQ(dos_write(h, "abcd", 4), 4);
+  ASSERT_EQ(dos_write(h, "abcd", 4).count(), 4);
   struct Case {
     const char* name;
     int16_t handle;
@@ -147,13 +134,10 @@ TEST_F(HostFiles, PositionedTransferFailuresMatchSeekThenTransfer) {
     clear_faults();
     if (c.fault != FaultKind::count_) fail_nth(c.fault, 1);
     char buf[4] = {'z', 'z', 'z', 'z'};
-    bool positioned = !c.positioned;
-    pc().error_number = 0;
-    int32_t r = c.write ? dos_write_at(c.handle, c.offset, buf, 4, &positioned)
-                        : dos_read_at(c.handle, c.offset, buf, 4, &positioned);
-    EXPECT_EQ(r, -1);
-    EXPECT_EQ(pc().error_number, c.error);
-    EXPECT_EQ(positioned, c.positioned);
+    const FileResult r = c.write ? dos_write_at(c.handle, c.offset, buf, 4) : dos_read_at(c.handle, c.offset, buf, 4);
+    EXPECT_EQ(r.count(), -1);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.at_positioning, !c.positioned);
   }
   // A seek fault is spent by the positioning step: a read fault set for the
   // same call stays armed for the next one.
@@ -161,12 +145,10 @@ TEST_F(HostFiles, PositionedTransferFailuresMatchSeekThenTransfer) {
   fail_nth(FaultKind::seek, 1);
   fail_nth(FaultKind::read, 1);
   char buf[4] = {};
-  EXPECT_EQ(dos_read_at(h, 0, buf, 4), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorInvalid);
+  EXPECT_EQ(dos_read_at(h, 0, buf, 4).error, kDosErrorInvalid);
   EXPECT_EQ(operations_seen(FaultKind::read), 0u);
-  EXPECT_EQ(dos_read_at(h, 0, buf, 4), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorBadHandle);
-  EXPECT_EQ(dos_read_at(h, 0, buf, 4), 4);
+  EXPECT_EQ(dos_read_at(h, 0, buf, 4).error, kDosErrorBadHandle);
+  EXPECT_EQ(dos_read_at(h, 0, buf, 4).count(), 4);
   EXPECT_EQ(std::string(buf, 4), "abcd");
   clear_faults();
 }
@@ -176,10 +158,10 @@ TEST_F(HostFiles, NamesResolveIgnoringCase) {
   touch("tickers/foo.dta", "lower");
   touch("tickers/BAR.DTA", "upper");
   touch("tickers/notes.txt");
-  int16_t h = dos_open("TICKERS\\FOO.DTA", OpenMode::read);
+  int16_t h = dos_open("TICKERS\\FOO.DTA", OpenMode::read).handle();
   ASSERT_GE(h, 5);
   char buf[8] = {};
-  EXPECT_EQ(dos_read(h, buf, 5), 5);
+  EXPECT_EQ(dos_read(h, buf, 5).count(), 5);
   EXPECT_EQ(std::string(buf), "lower");
 
   std::set<std::string> found;
@@ -215,9 +197,8 @@ TEST_F(HostFiles, HostPathPrefersExactNamesAndFallsBackIgnoringCase) {
 TEST_F(HostFiles, RenameRefusesAnExistingName) {
   touch("A.DAT", "a");
   touch("B.DAT", "b");
-  EXPECT_EQ(dos_rename("A.DAT", "B.DAT"), -1);
-  EXPECT_EQ(pc().error_number, kDosErrorExists);
-  EXPECT_EQ(dos_rename("A.DAT", "C.DAT"), 0);
+  EXPECT_EQ(dos_rename("A.DAT", "B.DAT").error, kDosErrorExists);
+  EXPECT_TRUE(dos_rename("A.DAT", "C.DAT").ok());
   EXPECT_FALSE(dos_exists("A.DAT"));
   EXPECT_TRUE(dos_exists("C.DAT"));
 }

@@ -11,15 +11,11 @@
 #include <string>
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 
 namespace host {
 
 namespace {
-int fail_errno() {
-  pc().error_number = errno == ENOENT || errno == ENOTDIR ? kDosErrorNotFound : errno;
-  return -1;
-}
+FileResult fail_errno() { return file_error(errno == ENOENT || errno == ENOTDIR ? kDosErrorNotFound : errno); }
 }  // namespace
 
 DateTime local_date_time() {
@@ -39,13 +35,10 @@ DateTime local_date_time() {
   return t;
 }
 
-int change_directory(std::string_view dos_path) {
+FileResult change_directory(std::string_view dos_path) {
   const std::string path = host_path(dos_path);
-  if (path.empty()) {
-    pc().error_number = kDosErrorNotFound;
-    return -1;
-  }
-  return ::chdir(path.c_str()) == 0 ? 0 : fail_errno();
+  if (path.empty()) return file_error(kDosErrorNotFound);
+  return ::chdir(path.c_str()) == 0 ? file_value(0) : fail_errno();
 }
 
 std::string absolute_path(std::string_view host_file_path) {
@@ -55,11 +48,11 @@ std::string absolute_path(std::string_view host_file_path) {
   return resolved;
 }
 
-int make_link(std::string_view target, std::string_view dos_link) {
+FileResult make_link(std::string_view target, std::string_view dos_link) {
   const std::string link = host_path(dos_link);
   struct stat st;
   if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(link.c_str());
-  return ::symlink(std::string(target).c_str(), link.c_str()) == 0 ? 0 : fail_errno();
+  return ::symlink(std::string(target).c_str(), link.c_str()) == 0 ? file_value(0) : fail_errno();
 }
 
 bool is_link(std::string_view dos_path) {

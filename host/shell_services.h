@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/clock.h"
+#include "host/file_result.h"
 
 namespace host {
 
@@ -17,14 +18,14 @@ namespace host {
 // the real calendar.
 DateTime local_date_time();
 
-// 3Bh: 0, or -1 with the error number set (2 when the directory is missing).
-int change_directory(std::string_view dos_path);
+// 3Bh: changes the current directory (2 when it is missing).
+FileResult change_directory(std::string_view dos_path);
 // The host path of a file as an absolute path with links resolved; empty
 // when it does not exist.
 std::string absolute_path(std::string_view host_file_path);
 // Makes `dos_link` a symbolic link to `target` (a host path), replacing a
-// link that is there.  0, or -1 with the error number set.
-int make_link(std::string_view target, std::string_view dos_link);
+// link that is there.
+FileResult make_link(std::string_view target, std::string_view dos_link);
 // True when `dos_path` names a symbolic link (dangling or not); false for
 // a file or directory of its own and for nothing at all.
 bool is_link(std::string_view dos_path);

@@ -28,7 +28,6 @@ void reset_pc() {
   p.keyboard.clear();
   p.speaker_frequency = 0;
   p.speaker_on = false;
-  p.error_number = 0;
 }
 
 uint8_t* page_base(uint8_t page) {

@@ -66,8 +66,6 @@ struct VirtualPc {
   uint16_t speaker_frequency = 0;
   bool speaker_on = false;
 
-  // DOS "error number" of the last failed file service (errno style).
-  int error_number = 0;
 };
 
 // The one machine of this process.

@@ -52,7 +52,7 @@ bool write_new_market_file(DayNumber first, std::string* message) {
   char path[80];
   market_data_path(path, sizeof path);
   // Created new, never over a file that is there.
-  const int16_t handle = host::dos_create_new(path);
+  const int16_t handle = host::dos_create_new(path).handle();
   if (handle < 0) {
     *message = std::string("cannot create ") + path;
     return false;

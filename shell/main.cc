@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   // else is a module's reply line.
   std::string reply;
   if (argc == 2 && host::dos_is_directory(argv[1])) {
-    if (host::change_directory(argv[1]) != 0) {
+    if (!host::change_directory(argv[1]).ok()) {
       std::fprintf(stderr, "vrn: cannot enter %s\n", argv[1]);
       return 1;
     }

@@ -7,7 +7,6 @@
 
 #include "host/dos_files.h"
 #include "host/shell_services.h"
-#include "host/virtual_pc.h"
 #include "shell/commission_schedules.h"
 #include "shell/demo_market.h"
 #include "shell/demo_prices.h"
@@ -41,9 +40,9 @@ constexpr uint16_t kTickerRecordLength = 128;
 
 // Copies a file byte for byte; true on success.
 bool copy_file(const std::string& from, const std::string& to) {
-  const int16_t in = host::dos_open(from, host::OpenMode::read);
+  const int16_t in = host::dos_open(from, host::OpenMode::read).handle();
   if (in < 0) return false;
-  const int16_t out = host::dos_create(to);
+  const int16_t out = host::dos_create(to).handle();
   if (out < 0) {
     host::dos_close(in);
     return false;
@@ -51,16 +50,16 @@ bool copy_file(const std::string& from, const std::string& to) {
   bool ok = true;
   uint8_t buffer[4096];
   for (;;) {
-    const int32_t n = host::dos_read(in, buffer, sizeof buffer);
+    const int32_t n = host::dos_read(in, buffer, sizeof buffer).count();
     if (n < 0) ok = false;
     if (n <= 0) break;
-    if (host::dos_write(out, buffer, static_cast<uint32_t>(n)) != n) {
+    if (host::dos_write(out, buffer, static_cast<uint32_t>(n)).count() != n) {
       ok = false;
       break;
     }
   }
   host::dos_close(in);
-  return host::dos_close(out) == 0 && ok;
+  return host::dos_close(out).ok() && ok;
 }
 
 // The message files are built into the build tree's msg folder, or
@@ -224,8 +223,9 @@ std::string keep_parameter_file_aside() {
   for (int n = 0; n <= 999; ++n) {
     const std::string name = aside_name(n);
     if (host::dos_exists(name) || host::is_link(name)) continue;
-    if (host::dos_rename(kParameterFileName, name) == 0) return host::host_path(name);
-    if (host::pc().error_number != host::kDosErrorExists) return std::string();
+    const host::FileResult moved = host::dos_rename(kParameterFileName, name);
+    if (moved.ok()) return host::host_path(name);
+    if (moved.error != host::kDosErrorExists) return std::string();
   }
   return std::string();
 }
@@ -287,7 +287,7 @@ bool parse_init_arguments(const std::vector<std::string>& arguments, InitOptions
 bool read_ticker_header(const char* symbol, TickerHeader* header) {
   char path[kPricePathSize];
   if (price_file_name(path, symbol, 0) != 0) return false;
-  const int16_t handle = host::dos_open(path, host::OpenMode::read);
+  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
   if (handle < 0) return false;
   uint8_t block[kPriceBlockSize] = {};
   const int32_t count = read_page(handle, kHeaderBlock, block);
@@ -312,7 +312,7 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
   const bool had_parameter_file = host::dos_exists(dir + "/" + kParameterFileName);
   if (had_parameter_file && !options.force)
     return fail(message, dir + " already holds a package (QORPARMS.IDX); add --force to make it again");
-  if (!host::dos_is_directory(dir) && host::dos_mkdir(dir) != 0)
+  if (!host::dos_is_directory(dir) && !host::dos_mkdir(dir).ok())
     return fail(message, "cannot create the directory " + dir);
 
   // Link targets are resolved before leaving the directory they are relative to.
@@ -326,7 +326,7 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
     message_sources[i] = find_message_file(options.program_directory, kMessageFiles[i]);
 
   const std::string previous = host::absolute_path(".");
-  if (host::change_directory(dir) != 0) return fail(message, "cannot enter " + dir);
+  if (!host::change_directory(dir).ok()) return fail(message, "cannot enter " + dir);
   int result = 0;
   do {
     if (!check_before_writing(options, message)) {
@@ -351,7 +351,7 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
       if (!report->parameter_file_kept_as.empty()) {
         // The old file is put back where the package reads it.
         host::dos_delete(kParameterFileName);
-        if (host::dos_rename(report->parameter_file_kept_as, kParameterFileName) == 0)
+        if (host::dos_rename(report->parameter_file_kept_as, kParameterFileName).ok())
           report->parameter_file_kept_as.clear();
       }
       result = fail(message, "cannot write QORPARMS.IDX");
@@ -362,7 +362,7 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
       std::string sub(path);
       sub.pop_back();  // the "\" the record keeps
       const bool existed = host::dos_is_directory(sub);
-      if (!existed && host::dos_mkdir(sub) != 0) {
+      if (!existed && !host::dos_mkdir(sub).ok()) {
         result = fail(message, "cannot create the directory " + sub);
         break;
       }
@@ -388,7 +388,7 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
       break;
     }
     for (int i = 0; i < 4; ++i) {
-      if (targets[i].empty() || host::make_link(targets[i], kLinkNames[i]) != 0) {
+      if (targets[i].empty() || !host::make_link(targets[i], kLinkNames[i]).ok()) {
         result = fail(message, std::string("cannot link ") + kLinkNames[i] + " to the built program");
         break;
       }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
@@ -16,9 +15,9 @@ namespace off = parameter_offset;
 
 int16_t read_parameter_record(uint8_t* record, bool quiet) {
   std::memset(record, 0, kParameterRecordSize);
-  host::pc().error_number = 0;
-  const int16_t handle = host::dos_open(kParameterFileName, host::OpenMode::read);
-  const int16_t opened = check_open(handle, kParameterFileName, quiet ? 1 : 0);
+  const host::FileResult open_result = host::dos_open(kParameterFileName, host::OpenMode::read);
+  const int16_t handle = open_result.handle();
+  const int16_t opened = check_open(open_result, kParameterFileName, quiet ? 1 : 0);
   if (opened != 0) return opened;
   const int32_t read = read_page(handle, 1, record);
   const int16_t closed = close_checked(handle);
@@ -27,11 +26,11 @@ int16_t read_parameter_record(uint8_t* record, bool quiet) {
 }
 
 int16_t write_parameter_record(const uint8_t* record) {
-  host::pc().error_number = 0;
-  int16_t handle = host::dos_exists(kParameterFileName)
-                       ? host::dos_open(kParameterFileName, host::OpenMode::read_write)
-                       : host::dos_create(kParameterFileName);
-  const int16_t opened = check_open(handle, kParameterFileName, 0);
+  const host::FileResult open_result = host::dos_exists(kParameterFileName)
+                                           ? host::dos_open(kParameterFileName, host::OpenMode::read_write)
+                                           : host::dos_create(kParameterFileName);
+  const int16_t handle = open_result.handle();
+  const int16_t opened = check_open(open_result, kParameterFileName, 0);
   if (opened != 0) return opened;
   const int16_t written = write_page(handle, 1, record);
   const int16_t closed = close_checked(handle);

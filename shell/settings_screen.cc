@@ -67,7 +67,7 @@ bool make_directories(const char* path) {
     if (i < dir.size() && dir[i] != '\\' && dir[i] != '/') continue;
     const std::string part = dir.substr(0, i);
     if (part.size() == 2 && part[1] == ':') continue;  // a drive letter
-    if (!host::dos_is_directory(part) && host::dos_mkdir(part) != 0) return false;
+    if (!host::dos_is_directory(part) && !host::dos_mkdir(part).ok()) return false;
   }
   return host::dos_is_directory(dir);
 }

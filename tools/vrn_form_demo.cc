@@ -102,7 +102,7 @@ void set_demo_colours() {
 
 // Writes the help page of each field (message number = field number + 1).
 bool write_help_file() {
-  int16_t handle = host::dos_create(kHelpFile);
+  int16_t handle = host::dos_create(kHelpFile).handle();
   if (handle < 5) return false;
   bool ok = vrn::start_message_file(handle) == 0;
   for (int16_t i = 0; ok && i < kFieldCount; ++i) {

@@ -89,7 +89,7 @@ int usage() {
 }
 
 std::vector<uint8_t> read_index(const std::string& base) {
-  int16_t h = host::dos_open(base + ".IDX", host::OpenMode::read);
+  int16_t h = host::dos_open(base + ".IDX", host::OpenMode::read).handle();
   if (h < 0) return {};
   std::vector<uint8_t> bytes = vrn::read_whole_file(h);
   host::dos_close(h);

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     return fail(std::string(argv[1]) + ":" + std::to_string(line) + ": " + error);
 
   const std::string output = argv[2];
-  const int16_t handle = host::dos_create(output);
+  const int16_t handle = host::dos_create(output).handle();
   if (handle < 0) return fail("cannot create " + vrn::display_path(output));
   int16_t result = vrn::start_message_file(handle);
   int16_t failed_message = 0;
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
                                       static_cast<int16_t>(texts.size()));
     if (result != 0) failed_message = m.number;
   }
-  const bool closed = host::dos_close(handle) == 0;
+  const bool closed = host::dos_close(handle).ok();
   if (result != 0 || !closed) {
     host::dos_delete(output);
     std::string what = "writing " + vrn::display_path(output) + " failed";

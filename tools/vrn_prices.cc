@@ -71,11 +71,11 @@ int usage() {
 
 std::vector<uint8_t> read_whole_file(const std::string& path) {
   std::vector<uint8_t> bytes;
-  const int16_t handle = host::dos_open(path, host::OpenMode::read);
+  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
   if (handle < 0) return bytes;
   uint8_t chunk[4096];
   for (int i = 0; i < 65536; ++i) {
-    const int32_t count = host::dos_read(handle, chunk, sizeof chunk);
+    const int32_t count = host::dos_read(handle, chunk, sizeof chunk).count();
     if (count <= 0) break;
     bytes.insert(bytes.end(), chunk, chunk + count);
   }

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/settings.h"
@@ -107,12 +106,10 @@ bool make_list_paths(ListPaths* p) {
   return n > 0 && m > 0 && m < kPathSize && n < vrn::kMaxKeyLength;
 }
 
-void report_rename_failure(const char* path) {
-  const int error = host::pc().error_number;
+void report_rename_failure(const char* path, int error) {
   char title[kPathSize + 24];
   std::snprintf(title, sizeof title, "FILE RENAME ERROR - %s", path);
   vrn::report_file_error(error == host::kDosErrorExists ? vrn::kReportExists : vrn::kReportOpen, title);
-  host::pc().error_number = 0;
 }
 
 // What was moved aside, so that exactly that can be put back.
@@ -126,16 +123,16 @@ struct KeptAside {
 // place) when a file of it cannot be moved.
 bool keep_old_list_aside(const ListPaths& p, KeptAside* kept) {
   if (!host::dos_exists(p.data)) return true;
-  if (host::dos_rename(p.data, p.kept_data) != 0) {
-    report_rename_failure(p.kept_data);
+  if (const host::FileResult moved = host::dos_rename(p.data, p.kept_data); !moved.ok()) {
+    report_rename_failure(p.kept_data, moved.error);
     return false;
   }
   kept->data = true;
   if (!host::dos_exists(p.index)) return true;
-  if (host::dos_rename(p.index, p.kept_index) != 0) {
-    report_rename_failure(p.kept_index);
+  if (const host::FileResult moved = host::dos_rename(p.index, p.kept_index); !moved.ok()) {
+    report_rename_failure(p.kept_index, moved.error);
     // The data file goes back beside its index.
-    if (host::dos_rename(p.kept_data, p.data) == 0) kept->data = false;
+    if (host::dos_rename(p.kept_data, p.data).ok()) kept->data = false;
     return false;
   }
   kept->index = true;
@@ -148,15 +145,18 @@ bool keep_old_list_aside(const ListPaths& p, KeptAside* kept) {
 void restore_old_list(const ListPaths& p, const KeptAside& kept) {
   if (kept.data) {
     if (host::dos_exists(p.data)) vrn::delete_file(p.data);
-    if (host::dos_rename(p.kept_data, p.data) != 0) {
-      report_rename_failure(p.data);
+    if (const host::FileResult moved = host::dos_rename(p.kept_data, p.data); !moved.ok()) {
+      report_rename_failure(p.data, moved.error);
       return;
     }
   }
   if (kept.index || kept.data) {
     if (host::dos_exists(p.index)) vrn::delete_file(p.index);
   }
-  if (kept.index && host::dos_rename(p.kept_index, p.index) != 0) report_rename_failure(p.index);
+  if (kept.index) {
+    if (const host::FileResult moved = host::dos_rename(p.kept_index, p.index); !moved.ok())
+      report_rename_failure(p.index, moved.error);
+  }
 }
 
 void delete_kept_list(const ListPaths& p, const KeptAside& kept) {
@@ -317,7 +317,6 @@ std::vector<std::string> find_ticker_data_files() {
     names.push_back(found.name);
     r = host::dos_find_next(&found);
   }
-  host::pc().error_number = 0;
   return names;
 }
 
@@ -430,7 +429,6 @@ void say_what_include_did(const IncludeTally& t, const ListPaths& p) {
   std::snprintf(counts, sizeof counts, "%zu %s read, %zu stored, %zu renamed, %zu skipped.", t.read,
                 t.read == 1 ? "file" : "files", t.stored, t.renamed, t.skipped);
   const bool kept_left = host::dos_exists(p.kept_data) || host::dos_exists(p.kept_index);
-  host::pc().error_number = 0;
   const char* list_state = "The new Master Ticker List is in use.";
   if (kept_left) {
     list_state = "Your old list is kept aside as XXQORXX.DAT and XXQORXX.IDX.";
@@ -514,7 +512,6 @@ int16_t settle_leftover_list() {
   if (!make_list_paths(&p)) return kLeftoverNone;
   const bool data = host::dos_exists(p.kept_data);
   const bool index = host::dos_exists(p.kept_index);
-  host::pc().error_number = 0;
   if (!data && !index) return kLeftoverNone;
   vrn::show_help(kHelpLeftoverList);
   vrn::SavedArea saved = vrn::save_area(kLeftoverTop, kLeftoverLeft, kLeftoverBottom, kLeftoverRight);
@@ -576,7 +573,6 @@ void include_new_data_files() {
       not_run = "Nothing was done: the new Master Ticker List could not be made.";
       list_state = host::dos_exists(paths.kept_data) ? "Your old list is kept aside as XXQORXX.DAT."
                                                      : "Your old Master Ticker List is as it was.";
-      host::pc().error_number = 0;
     }
   }
 
@@ -622,8 +618,7 @@ void include_new_data_files() {
         } else if (!same_over(header_symbol, symbol, std::strlen(symbol)) &&
             vrn::price_file_name(new_path, header_symbol, 0) == 0 &&
             vrn::price_file_name(old_path, symbol, 0) == 0) {
-          if (!host::dos_exists(new_path) && host::dos_rename(old_path, new_path) == 0) ++tally.renamed;
-          host::pc().error_number = 0;
+          if (!host::dos_exists(new_path) && host::dos_rename(old_path, new_path).ok()) ++tally.renamed;
         } else if (!vrn::is_file_symbol(header_symbol)) {
           // A header whose symbol cannot name a file lists the file's own.
           copy_field(fields, vrn::kFieldSymbol, symbol);

@@ -140,7 +140,7 @@ struct ListPackage : price_test::ScratchPackage {
   }
   ~ListPackage() { vrn::show_help(-1); }
   static void write_help_file() {
-    const int16_t h = host::dos_create("VRNMOD1.MSG");
+    const int16_t h = host::dos_create("VRNMOD1.MSG").handle();
     vrn::start_message_file(h);
     const vrn::MessageWindow window{5, 8, 10, 50, 2};
     for (int16_t n = 1; n <= 40; ++n) {

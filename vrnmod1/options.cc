@@ -282,8 +282,9 @@ int16_t check_option_base(char* const* fields, bool report) {
   char path[kPathSize];
   if (!make_option_data_path(fields[kOptionBaseField], path, sizeof path)) return kOptionBaseNoFile;
   if (!host::dos_exists(path)) return kOptionBaseNoFile;
-  const int16_t handle = host::dos_open(path, host::OpenMode::read);
-  if (vrn::check_open(handle, path, 0) != 0) return kOptionBaseNoFile;
+  const host::FileResult opened = host::dos_open(path, host::OpenMode::read);
+  const int16_t handle = opened.handle();
+  if (vrn::check_open(opened, path, 0) != 0) return kOptionBaseNoFile;
   if (!report) {
     vrn::blank_cells(21, 1, 24);
     vrn::write_text_at(21, 1, settings.field_colours, fields[kTickerSymbolField]);
@@ -331,8 +332,10 @@ int16_t update_option_files(char* const* fields) {
     uint8_t header[kOptionHeaderSize] = {};
     bool data_exists = false;
     const bool existed = host::dos_exists(path);
-    int16_t handle = existed ? host::dos_open(path, host::OpenMode::read_write) : host::dos_create(path);
-    const int16_t opened = vrn::check_open(handle, path, 0);
+    const host::FileResult open_result =
+        existed ? host::dos_open(path, host::OpenMode::read_write) : host::dos_create(path);
+    const int16_t handle = open_result.handle();
+    const int16_t opened = vrn::check_open(open_result, path, 0);
     if (opened != 0) return opened;
     if (existed) {
       if (!read_option_header(handle, header)) {

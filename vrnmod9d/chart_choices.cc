@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/settings.h"
 
@@ -35,19 +34,14 @@ bool ends_record_text(uint8_t c) { return c == '\n' || c == '\r' || c == '\0' ||
 
 char period_letter_of(int16_t daily_flag) { return daily_flag == 1 ? 'D' : 'W'; }
 
-void close_quietly(int16_t handle) {
-  host::dos_close(handle);
-  host::pc().error_number = 0;
-}
+void close_quietly(int16_t handle) { host::dos_close(handle); }
 
 // Opens the file for reading and writing; creates it only when it does not
 // exist, so a file that exists but will not open is never emptied.
 int16_t open_for_writing(const char* path) {
-  int16_t handle = host::dos_open(path, host::OpenMode::read_write);
-  if (handle < 0 && host::pc().error_number == host::kDosErrorNotFound) {
-    handle = host::dos_create_new(path);
-  }
-  return handle;
+  const host::FileResult opened = host::dos_open(path, host::OpenMode::read_write);
+  if (opened.error == host::kDosErrorNotFound) return host::dos_create_new(path).handle();
+  return opened.handle();
 }
 
 }  // namespace
@@ -85,14 +79,11 @@ int16_t read_choice_file(int16_t daily_flag, int16_t ticker_flag, ChoiceRecord* 
   char path[80];
   const char period = period_letter_of(daily_flag);
   build_choice_file_path(ticker_flag, period, path, sizeof path);
-  const int16_t handle = host::dos_open(path, host::OpenMode::read);
-  if (handle < kFirstFileHandle) {
-    host::pc().error_number = 0;
-    return 0;
-  }
+  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
+  if (handle < kFirstFileHandle) return 0;
   const int16_t length = record_length_of(ticker_flag);
   uint8_t bytes[kMarketRecordLength] = {};
-  const int32_t count = host::dos_read(handle, bytes, static_cast<uint32_t>(length));
+  const int32_t count = host::dos_read(handle, bytes, static_cast<uint32_t>(length)).count();
   close_quietly(handle);
 
   int16_t supplied = 0;
@@ -113,10 +104,7 @@ void write_choice_file(ChoiceRecord* record, int16_t current_flag, int16_t ticke
   build_choice_file_path(ticker_flag, record->text[period_position_of(ticker_flag)], path,
                          sizeof path);
   const int16_t handle = open_for_writing(path);
-  if (handle < kFirstFileHandle) {
-    host::pc().error_number = 0;
-    return;
-  }
+  if (handle < kFirstFileHandle) return;
   const int16_t length = record_length_of(ticker_flag);
   uint8_t bytes[kMarketRecordLength + 1] = {};
   // The record and its NUL; a character the record lacks goes out as NUL.

@@ -52,7 +52,6 @@ TEST_F(ChartTest, LoadChoicesPicksTheRecordByTheFilesAndTheirFlags) {
         << "weekly " << (c.weekly ? c.weekly : "none") << ", daily " << (c.daily ? c.daily : "none");
   }
   EXPECT_EQ(host::dos_open_handle_count(), 0);
-  EXPECT_EQ(host::pc().error_number, 0);
 }
 
 TEST_F(ChartTest, MarketChoicesLieInTheMarketPathWithThePeriodInPosition16) {
@@ -143,7 +142,6 @@ TEST_F(ChartTest, AFileThatCannotBeWrittenIsLeftAsItWasWithoutAMessage) {
   EXPECT_EQ(file_bytes("WTICKER.CTR"), "");
 
   EXPECT_EQ(host::stdout_text(), "");
-  EXPECT_EQ(host::pc().error_number, 0);
   EXPECT_EQ(host::dos_open_handle_count(), 0);
   EXPECT_EQ(host::screen_text().find("ERROR"), std::string::npos) << "no error box";
 }

@@ -47,7 +47,7 @@ struct PageImage {
     return pages[number - 1].data();
   }
   void write(const char* name) const {
-    int16_t h = host::dos_create(name);
+    int16_t h = host::dos_create(name).handle();
     for (size_t i = 0; i < pages.size(); ++i)
       write_page(h, static_cast<uint16_t>(i + 1), pages[i].data());
     host::dos_close(h);

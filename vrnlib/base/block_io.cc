@@ -1,12 +1,8 @@
 // Block input and output with error reports, and the two small file
 // look-ups (delete, size) that share them; see block_io.h.
-//
-// Every block operation leaves the error number cleared when it returns,
-// so that a later check of it never sees an old failure.
 #include "vrnlib/base/block_io.h"
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 #include "vrnlib/base/file_errors.h"
 
 namespace vrn {
@@ -25,8 +21,7 @@ int32_t position_of_block(uint16_t block, uint16_t size) {
 
 // After a failed positioning step: shows the seek box where the error
 // number calls for it and returns the error number (never 0).
-int report_seek_failure() {
-  int error = host::pc().error_number;
+int report_seek_failure(int error) {
   if (error == host::kDosErrorBadHandle || error == host::kDosErrorInvalid)
     report_file_error(kReportSeek, kAccessTitle);
   return error != 0 ? error : host::kDosErrorInvalid;
@@ -37,41 +32,30 @@ int report_seek_failure() {
 // Each transfer is one positioned read or write; the file pointer is not
 // used by any caller after a block transfer, so it is left where it was.
 int32_t read_block(int16_t handle, uint16_t block, uint16_t size, uint8_t* buffer) {
-  bool positioned = false;
-  int32_t result = host::dos_read_at(handle, position_of_block(block, size), buffer, size, &positioned);
-  if (!positioned) {
-    report_seek_failure();
-    result = 0;
-  } else if (result < 0) {
-    result = -1;
-    if (host::pc().error_number == host::kDosErrorBadHandle)
-      report_file_error(kReportRead, kAccessTitle);
+  const host::FileResult read = host::dos_read_at(handle, position_of_block(block, size), buffer, size);
+  if (read.ok()) return read.count();
+  if (read.at_positioning) {
+    report_seek_failure(read.error);
+    return 0;
   }
-  host::pc().error_number = 0;
-  return result;
+  if (read.error == host::kDosErrorBadHandle) report_file_error(kReportRead, kAccessTitle);
+  return -1;
 }
 
 int16_t write_block(int16_t handle, uint16_t block, uint16_t size, const uint8_t* buffer) {
-  bool positioned = false;
-  int32_t written =
-      host::dos_write_at(handle, position_of_block(block, size), buffer, size, &positioned);
+  const host::FileResult written = host::dos_write_at(handle, position_of_block(block, size), buffer, size);
+  if (!written.ok() && written.at_positioning) return static_cast<int16_t>(report_seek_failure(written.error));
   int error = 0;
-  if (!positioned) {
-    error = report_seek_failure();
-  } else {
-    if (written < 0) {
-      error = host::pc().error_number;
-      if (error == 0) error = host::kDosErrorBadHandle;
-    } else if (written != size) {
-      // DOS reports a full disk as a short write without an error.
-      error = host::kDosErrorNoSpace;
-    }
-    if (error == host::kDosErrorNoSpace)
-      report_file_error(kReportDiskFull, kDiskFullTitle);
-    else if (error == host::kDosErrorBadHandle)
-      report_file_error(kReportWrite, kAccessTitle);
+  if (!written.ok()) {
+    error = written.error;
+  } else if (written.value != size) {
+    // DOS reports a full disk as a short write without an error.
+    error = host::kDosErrorNoSpace;
   }
-  host::pc().error_number = 0;
+  if (error == host::kDosErrorNoSpace)
+    report_file_error(kReportDiskFull, kDiskFullTitle);
+  else if (error == host::kDosErrorBadHandle)
+    report_file_error(kReportWrite, kAccessTitle);
   return static_cast<int16_t>(error);
 }
 
@@ -84,8 +68,7 @@ int16_t write_page(int16_t handle, uint16_t page, const uint8_t* buffer) {
 }
 
 int16_t delete_file(const char* path) {
-  if (host::dos_delete(path) == 0) return 0;
-  return static_cast<int16_t>(host::pc().error_number);
+  return static_cast<int16_t>(host::dos_delete(path).error);
 }
 
 int16_t file_size(const char* path, uint32_t* size) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 
 namespace vrn {
 
@@ -27,15 +26,13 @@ void report_file_error(int16_t code, const char* title) {
   if (g_reporter != nullptr) g_reporter(code, title);
 }
 
-int16_t check_open(int16_t handle, const char* path, int16_t quiet) {
+int16_t check_open(const host::FileResult& opened, const char* path, int16_t quiet) {
   constexpr int16_t kFirstFileHandle = 5;
-  if (handle >= kFirstFileHandle) {
-    host::pc().error_number = 0;
-    return 0;
-  }
+  const int16_t handle = opened.handle();
+  if (handle >= kFirstFileHandle) return 0;
   int16_t code = kReportOpen;
   if (handle == -1) {
-    switch (host::pc().error_number) {
+    switch (opened.error) {
       case host::kDosErrorTooMany: code = kReportTooManyFiles; break;
       case host::kDosErrorNotFound: code = kReportNotFound; break;
       case host::kDosErrorAccess: code = kReportReadOnly; break;
@@ -43,7 +40,6 @@ int16_t check_open(int16_t handle, const char* path, int16_t quiet) {
       default: code = kReportOpen; break;
     }
   }
-  host::pc().error_number = 0;
   if (code == kReportNotFound && quiet != 0) return -1;
 
   char title[18 + kTitlePathMaximum + 1];
@@ -61,11 +57,10 @@ int16_t close_checked(int16_t handle) {
     std::snprintf(title, sizeof title, "File close error - File handle = %d", handle);
     report_file_error(kReportClose, title);
     result = 1;
-  } else if (host::dos_close(handle) != 0) {
+  } else if (!host::dos_close(handle).ok()) {
     report_file_error(kReportClose, "");
     result = 1;
   }
-  host::pc().error_number = 0;
   return result;
 }
 

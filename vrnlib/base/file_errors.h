@@ -2,11 +2,13 @@
 // and close that every file goes through.  The report reaches the user
 // through the reporter the screen layer installs at start: the file error
 // box (vrnlib/screen/file_error_box.h), which uses fixed colours and puts
-// back every screen cell it covered.  check_open and close_checked leave
-// the error number cleared.
+// back every screen cell it covered.  check_open and close_checked take
+// the error number from the result they check.
 #pragma once
 
 #include <cstdint>
+
+#include "host/file_result.h"
 
 namespace vrn {
 
@@ -35,8 +37,9 @@ void set_file_error_reporter(FileErrorReporter reporter);
 // operation whose failures reach the user only as a box (a keyed store
 // over a full disk, say) has failed when this count moved during it.
 uint32_t file_errors_shown();
-// 0 for a valid handle; -1 for a missing file when quiet; 1 after a box.
-int16_t check_open(int16_t handle, const char* path, int16_t quiet);
+// Checks the result of an open: 0 for a valid handle; -1 for a missing
+// file when quiet; 1 after a box.
+int16_t check_open(const host::FileResult& opened, const char* path, int16_t quiet);
 // 0 on success, 1 after a box.
 int16_t close_checked(int16_t handle);
 

@@ -100,21 +100,20 @@ TEST_F(FileErrors, EachCodeShowsItsLinesInFixedColours) {
 }
 
 TEST_F(FileErrors, CheckOpenAcceptsFileHandles) {
-  int16_t h = host::dos_create("GOOD.DAT");
-  ASSERT_GE(h, 5);
-  EXPECT_EQ(check_open(h, "GOOD.DAT", 0), 0);
+  const host::FileResult opened = host::dos_create("GOOD.DAT");
+  ASSERT_GE(opened.handle(), 5);
+  EXPECT_EQ(check_open(opened, "GOOD.DAT", 0), 0);
   EXPECT_EQ(boxes_shown(), 0);
 }
 
 TEST_F(FileErrors, QuietOpenOfAMissingFileDrawsNothing) {
   testing::fill_screen_with_pattern();
   const std::vector<uint8_t> before = testing::video_snapshot();
-  int16_t h = host::dos_open("MISSING.DTA", host::OpenMode::read_write);
-  ASSERT_EQ(h, -1);
-  EXPECT_EQ(check_open(h, "MISSING.DTA", 1), -1);
+  const host::FileResult opened = host::dos_open("MISSING.DTA", host::OpenMode::read_write);
+  ASSERT_EQ(opened.handle(), -1);
+  EXPECT_EQ(check_open(opened, "MISSING.DTA", 1), -1);
   EXPECT_EQ(boxes_shown(), 0);
   EXPECT_EQ(testing::video_snapshot(), before);
-  EXPECT_EQ(host::pc().error_number, 0);
 }
 
 TEST_F(FileErrors, FailedOpensShowTheCodeOfTheirErrorNumber) {
@@ -132,20 +131,19 @@ TEST_F(FileErrors, FailedOpensShowTheCodeOfTheirErrorNumber) {
       {-1, 17, 0, 19, "Tried to create a file that already existed."},
       {-1, 22, 0, 6, "A file open error has occurred."},
       {0, 0, 0, 6, "A file open error has occurred."},  // a standard device
-      {4, 2, 1, 6, "A file open error has occurred."},
+      {4, 0, 1, 6, "A file open error has occurred."},  // a device handle, even when quiet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error_number);
     SCOPED_TRACE(c.handle);
     testing::key_wait_capture() = {};
     host::push_char(' ');
-    host::pc().error_number = c.error_number;
-    EXPECT_EQ(check_open(c.handle, "C:\\QOR\\DATA\\TICLIST.IDX", c.quiet), 1);
+    const host::FileResult opened{c.handle, c.error_number, false};
+    EXPECT_EQ(check_open(opened, "C:\\QOR\\DATA\\TICLIST.IDX", c.quiet), 1);
     ASSERT_EQ(boxes_shown(), 1);
     EXPECT_EQ(shown_title("FILE OPEN ERROR - C:\\QOR\\DATA\\TICLIST.IDX"),
               "FILE OPEN ERROR - C:\\QOR\\DATA\\TICLIST.IDX");
     EXPECT_EQ(shown_at(10, c.row10_column, std::strlen(c.row10_start)), c.row10_start);
-    EXPECT_EQ(host::pc().error_number, 0);
   }
 }
 
@@ -165,8 +163,7 @@ TEST_F(FileErrors, LongPathIsCutToSixtyCharactersAndRestored) {
   testing::fill_screen_with_pattern();
   const std::vector<uint8_t> before = testing::video_snapshot();
   host::push_char(' ');
-  host::pc().error_number = 2;
-  EXPECT_EQ(check_open(-1, path.c_str(), 0), 1);
+  EXPECT_EQ(check_open(host::file_error(2), path.c_str(), 0), 1);
   std::string title = "FILE OPEN ERROR - " + path.substr(0, 60);
   EXPECT_EQ(shown_title(title), title);
   EXPECT_EQ(captured_row(shown_box(), 8).find("TICK"), std::string::npos);
@@ -185,21 +182,20 @@ TEST_F(FileErrors, ClosingADeviceHandleIsRefusedWithItsNumber) {
 }
 
 TEST_F(FileErrors, CloseClosesOrReportsWithAnEmptyTitle) {
-  int16_t h = host::dos_create("A.DAT");
+  int16_t h = host::dos_create("A.DAT").handle();
   ASSERT_GE(h, 5);
   int open_before = host::dos_open_handle_count();
   EXPECT_EQ(close_checked(h), 0);
   EXPECT_EQ(host::dos_open_handle_count(), open_before - 1);
   EXPECT_EQ(boxes_shown(), 0);
 
-  h = host::dos_create("B.DAT");
+  h = host::dos_create("B.DAT").handle();
   host::fail_nth(host::FaultKind::close, 1);
   host::push_char(' ');
   EXPECT_EQ(close_checked(h), 1);
   ASSERT_EQ(boxes_shown(), 1);
   EXPECT_EQ(shown_at(8, 3, 75), std::string(75, ' '));  // blank frame, no title
   EXPECT_EQ(shown_at(10, 6, 32), "A file close error has occurred.");
-  EXPECT_EQ(host::pc().error_number, 0);
 }
 
 // Another reporter takes the reports in the box's place: it is handed each

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
@@ -43,13 +42,14 @@ void decode_holiday_record(const uint8_t* record) {
 // records of years never stored are defined gaps.  False when a write
 // failed.
 bool fill_gap_before(int16_t handle, int32_t offset) {
-  uint32_t size = 0;
-  if (host::dos_seek(handle, 0, host::SeekFrom::end, &size) != 0) return false;
+  const host::FileResult end = host::dos_seek(handle, 0, host::SeekFrom::end);
+  if (!end.ok()) return false;
+  const uint32_t size = static_cast<uint32_t>(end.value);
   static const uint8_t kZeros[512] = {};
   int32_t at = static_cast<int32_t>(size);
   while (at < offset) {
     int32_t count = offset - at < 512 ? offset - at : 512;
-    if (host::dos_write(handle, kZeros, static_cast<uint32_t>(count)) != count) return false;
+    if (host::dos_write(handle, kZeros, static_cast<uint32_t>(count)).count() != count) return false;
     at += count;
   }
   return true;
@@ -62,14 +62,11 @@ bool write_holiday_record(int16_t handle, int16_t year) {
   encode_holiday_record(year, record);
   int32_t offset = record_offset_of_year(year);
   if (!fill_gap_before(handle, offset)) return false;
-  if (host::dos_seek(handle, offset, host::SeekFrom::start, nullptr) != 0) return false;
-  return host::dos_write(handle, record, kHolidayRecordBytes) == kHolidayRecordBytes;
+  if (!host::dos_seek(handle, offset, host::SeekFrom::start).ok()) return false;
+  return host::dos_write(handle, record, kHolidayRecordBytes).count() == kHolidayRecordBytes;
 }
 
-void close_holiday_file(int16_t handle) {
-  close_checked(handle);
-  host::pc().error_number = 0;
-}
+void close_holiday_file(int16_t handle) { close_checked(handle); }
 
 }  // namespace
 
@@ -78,10 +75,9 @@ int16_t load_holiday_year(int16_t year) {
     clear_holiday_table();
     return 0;
   }
-  int16_t handle = host::dos_open(kHolidayFileName, host::OpenMode::read_write);
+  int16_t handle = host::dos_open(kHolidayFileName, host::OpenMode::read_write).handle();
   if (handle < kFirstFileHandle) {
     // Missing or read-only: compute the year and try to keep it.
-    host::pc().error_number = 0;
     build_holiday_table(year);
     return store_holiday_year(year);
   }
@@ -104,13 +100,13 @@ int16_t store_holiday_year(int16_t year) {
     clear_holiday_table();
     return 0;
   }
-  int16_t handle = host::dos_open(kHolidayFileName, host::OpenMode::read_write);
+  host::FileResult opened = host::dos_open(kHolidayFileName, host::OpenMode::read_write);
   // Only a missing file is created.  Creating over a file that exists but
   // would not open (too many files open, say) would empty it and lose the
   // records other programs may have edited.
-  if (handle < 0 && host::pc().error_number == host::kDosErrorNotFound) handle = host::dos_create_new(kHolidayFileName);
+  if (opened.error == host::kDosErrorNotFound) opened = host::dos_create_new(kHolidayFileName);
+  const int16_t handle = opened.handle();
   if (handle < kFirstFileHandle) {
-    host::pc().error_number = 0;
     clear_holiday_table();
     return 0;
   }

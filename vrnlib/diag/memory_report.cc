@@ -82,7 +82,7 @@ std::string format_memory_map_row(const MemoryMapRow& row) {
 
 void write_memory_report(const char* file_name) {
   if (file_name == nullptr) return;
-  const int16_t handle = host::dos_create(file_name);
+  const int16_t handle = host::dos_create(file_name).handle();
   if (handle < 0) return;
   const HeapCounters& c = heap_counters();
   char line[160];

@@ -358,7 +358,7 @@ TEST_F(EditField, HelpKeepsPositionAndText) {
   char old_dir[4096];
   ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
   ASSERT_EQ(chdir(dir_template), 0);
-  int16_t handle = host::dos_create("FORMTEST.MSG");
+  int16_t handle = host::dos_create("FORMTEST.MSG").handle();
   ASSERT_GE(handle, 5);
   ASSERT_EQ(start_message_file(handle), 0);
   const char* lines[] = {"                Form help", "Type the value."};

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
@@ -125,12 +124,11 @@ void load_settings_from_record(const uint8_t* record) {
 }
 
 ParameterFileState parameter_file_state() {
-  host::pc().error_number = 0;
-  const int16_t handle = host::dos_open(kParameterFileName, host::OpenMode::read);
+  const host::FileResult open_result = host::dos_open(kParameterFileName, host::OpenMode::read);
+  const int16_t handle = open_result.handle();
   if (handle < kFirstFileHandle) {
     // Any other open failure is the loader's to report.
-    const bool missing = host::pc().error_number == host::kDosErrorNotFound;
-    host::pc().error_number = 0;
+    const bool missing = open_result.error == host::kDosErrorNotFound;
     return missing ? ParameterFileState::missing : ParameterFileState::record;
   }
   uint8_t record[kParameterRecordSize] = {};
@@ -143,9 +141,9 @@ ParameterFileState parameter_file_state() {
 }
 
 int16_t load_settings() {
-  host::pc().error_number = 0;
-  const int16_t handle = host::dos_open(kParameterFileName, host::OpenMode::read_write);
-  const int16_t opened = check_open(handle, kParameterFileName, 0);
+  const host::FileResult open_result = host::dos_open(kParameterFileName, host::OpenMode::read_write);
+  const int16_t handle = open_result.handle();
+  const int16_t opened = check_open(open_result, kParameterFileName, 0);
   if (opened != 0) return opened;
 
   // Cleared first, so that a short file reads as if padded with zeros.

@@ -162,8 +162,9 @@ void view_message(const HelpMessage& message, const TextArea& area) {
 
 int16_t open_help_file() {
   if (help_file.state == 0) close_checked(help_file.handle);  // never leave a handle behind
-  const int16_t handle = host::dos_open(help_name, host::OpenMode::read);
-  const int16_t state = check_open(handle, help_name, 1);
+  const host::FileResult opened = host::dos_open(help_name, host::OpenMode::read);
+  const int16_t handle = opened.handle();
+  const int16_t state = check_open(opened, help_name, 1);
   help_file.state = state;
   help_file.handle = state == 0 ? handle : int16_t{0};
   return state;

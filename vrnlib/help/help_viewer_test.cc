@@ -45,7 +45,7 @@ class HelpViewerTest : public ::testing::Test {
     std::vector<std::string> lines;
   };
   void write_messages(const std::vector<Message>& messages) {
-    int16_t h = host::dos_create(kFile);
+    int16_t h = host::dos_create(kFile).handle();
     ASSERT_GE(h, 5);
     ASSERT_EQ(start_message_file(h), 0);
     for (const Message& m : messages) {
@@ -336,7 +336,7 @@ TEST_F(HelpViewerTest, BuildsTheLineListByTheMarkerRule) {
       {{{'^', "a"}, {'|', "b"}, {'^', "c"}}, {"b>", "c="}},
   };
   for (const Case& c : cases) {
-    int16_t h = host::dos_create(kFile);
+    int16_t h = host::dos_create(kFile).handle();
     ASSERT_EQ(start_message_file(h), 0);
     ASSERT_EQ(write_message_items(h, 1, {3, 9, 5, 74, 2}, 9, c.items.data(),
                                   static_cast<int16_t>(c.items.size())),
@@ -368,7 +368,7 @@ TEST_F(HelpViewerTest, TakesTheTitleFromCharacters16To53) {
   };
   for (const Case& c : cases) {
     write_messages({{1, {3, 9, 5, 79, 2}, {c.first_line, "x"}}});
-    int16_t h = host::dos_open(kFile, host::OpenMode::read);
+    int16_t h = host::dos_open(kFile, host::OpenMode::read).handle();
     HelpMessage m;
     ASSERT_EQ(read_message(h, 1, &m), 0);
     EXPECT_EQ(std::string(m.title), c.title);

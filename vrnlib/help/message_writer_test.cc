@@ -23,7 +23,7 @@ class MessageWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host::start_headless();
-    handle_ = host::dos_create("W.MSG");
+    handle_ = host::dos_create("W.MSG").handle();
     ASSERT_GE(handle_, 5);
     ASSERT_EQ(start_message_file(handle_), 0);
   }

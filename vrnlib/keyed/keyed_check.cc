@@ -19,15 +19,16 @@ namespace vrn {
 
 void read_whole_file(int16_t handle, std::vector<uint8_t>* bytes) {
   bytes->clear();
-  uint32_t size = 0;
-  if (host::dos_seek(handle, 0, host::SeekFrom::end, &size) != 0) return;
+  const host::FileResult end = host::dos_seek(handle, 0, host::SeekFrom::end);
+  if (!end.ok()) return;
+  uint32_t size = static_cast<uint32_t>(end.value);
   if (size > 64u * 1024 * 1024) size = 64u * 1024 * 1024;
   bytes->resize(size);
-  if (host::dos_seek(handle, 0, host::SeekFrom::start, nullptr) != 0) {
+  if (!host::dos_seek(handle, 0, host::SeekFrom::start).ok()) {
     bytes->clear();
     return;
   }
-  int32_t got = size ? host::dos_read(handle, bytes->data(), size) : 0;
+  int32_t got = size ? host::dos_read(handle, bytes->data(), size).count() : 0;
   bytes->resize(got > 0 ? static_cast<size_t>(got) : 0);
 }
 
@@ -274,8 +275,8 @@ bool check_keyed_handles(int16_t index_handle, int16_t data_handle, uint16_t rec
 
 bool check_keyed_pair(const char* base_name, uint16_t record_length, KeyedCheck* report) {
   std::string base(base_name);
-  int16_t index = host::dos_open(base + ".IDX", host::OpenMode::read);
-  int16_t data = host::dos_open(base + ".DAT", host::OpenMode::read);
+  int16_t index = host::dos_open(base + ".IDX", host::OpenMode::read).handle();
+  int16_t data = host::dos_open(base + ".DAT", host::OpenMode::read).handle();
   bool ok;
   if (index < 0 || data < 0) {
     *report = KeyedCheck{};

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
@@ -62,16 +61,16 @@ KeyedFile& keyed_slot(uint16_t slot) { return g_slots[slot < kSlotCount ? slot :
 
 int16_t open_pair_file(const char* base_name, const char* extension, int16_t* handle) {
   std::string path = std::string(base_name) + extension;
-  int16_t h = host::dos_open(path, host::OpenMode::read_write);
-  if (h < 0 && host::pc().error_number == host::kDosErrorNotFound) {
-    h = host::dos_create(path);
-    if (h >= 5) {
+  host::FileResult opened = host::dos_open(path, host::OpenMode::read_write);
+  if (opened.error == host::kDosErrorNotFound) {
+    opened = host::dos_create(path);
+    if (opened.handle() >= 5) {
       HeapBuffer zero(kPageSize);
-      write_block(h, 1, kPageSize, zero.bytes);
+      write_block(opened.handle(), 1, kPageSize, zero.bytes);
     }
   }
-  *handle = h;
-  return check_open(h, path.c_str(), 0);
+  *handle = opened.handle();
+  return check_open(opened, path.c_str(), 0);
 }
 
 int16_t open_index_header(KeyedFile& file) {

@@ -271,7 +271,7 @@ class KeyedModel : public ::testing::TestWithParam<std::tuple<Profile, bool>> {
 TEST_P(KeyedModel, MatchesTheModel) {
   const Profile& profile = std::get<0>(GetParam());
   if (in_memory()) {
-    ASSERT_EQ(host::dos_mkdir("MODEL"), 0);
+    ASSERT_TRUE(host::dos_mkdir("MODEL").ok());
     ModelRun run(profile, "MODEL\\PAIR");
     run.run(operation_count());
   } else {

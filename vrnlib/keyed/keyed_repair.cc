@@ -60,22 +60,23 @@ std::string directory_part(std::string_view path) {
 // The whole file; false when it cannot be opened or not all of it is read
 // (a repair from part of a file would drop the rest).
 bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
-  int16_t h = host::dos_open(path, host::OpenMode::read);
+  int16_t h = host::dos_open(path, host::OpenMode::read).handle();
   if (h < 0) return false;
-  uint32_t size = 0;
-  bool ok = host::dos_seek(h, 0, host::SeekFrom::end, &size) == 0;
+  const host::FileResult end = host::dos_seek(h, 0, host::SeekFrom::end);
+  const bool ok = end.ok();
+  const uint32_t size = ok ? static_cast<uint32_t>(end.value) : 0;
   if (ok) read_whole_file(h, bytes);
   host::dos_close(h);
   return ok && bytes->size() == size;
 }
 
 bool write_new_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  int16_t h = host::dos_create_new(path);
+  int16_t h = host::dos_create_new(path).handle();
   if (h < 0) return false;
   bool ok = bytes.empty() ||
-            host::dos_write(h, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
+            host::dos_write(h, bytes.data(), static_cast<uint32_t>(bytes.size())).count() ==
                 static_cast<int32_t>(bytes.size());
-  if (host::dos_close(h) != 0) ok = false;
+  if (!host::dos_close(h).ok()) ok = false;
   return ok;
 }
 
@@ -387,23 +388,23 @@ bool repair_keyed_pair(const char* base_name, uint16_t record_length, KeyPlace p
   // The new files take the names the old ones have on disk.
   const std::string index_name = report->index_missing ? index_path : host::host_path(index_path);
   const std::string data_name = host::host_path(data_path);
-  if (!report->index_missing && host::dos_rename(index_name, aside_index) != 0) {
+  if (!report->index_missing && !host::dos_rename(index_name, aside_index).ok()) {
     remove_pair(temporary);
     return fail(report, "cannot rename " + index_path + "; nothing was changed");
   }
-  if (host::dos_rename(data_name, aside_data) != 0) {
+  if (!host::dos_rename(data_name, aside_data).ok()) {
     if (!report->index_missing) host::dos_rename(aside_index, index_name);
     remove_pair(temporary);
     return fail(report, "cannot rename " + data_path + "; nothing was changed");
   }
   report->aside_index = report->index_missing ? std::string() : aside_index;
   report->aside_data = aside_data;
-  if (host::dos_rename(temporary + ".IDX", index_name) != 0 ||
-      host::dos_rename(temporary + ".DAT", data_name) != 0) {
+  if (!host::dos_rename(temporary + ".IDX", index_name).ok() ||
+      !host::dos_rename(temporary + ".DAT", data_name).ok()) {
     // Put the damaged pair back; the new one stays under the temporary name.
     host::dos_rename(index_name, temporary + ".IDX");
-    bool back = host::dos_rename(aside_data, data_name) == 0 &&
-                (report->index_missing || host::dos_rename(aside_index, index_name) == 0);
+    bool back = host::dos_rename(aside_data, data_name).ok() &&
+                (report->index_missing || host::dos_rename(aside_index, index_name).ok());
     if (back) {
       report->aside_index.clear();
       report->aside_data.clear();

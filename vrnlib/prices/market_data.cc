@@ -106,8 +106,9 @@ int16_t open_market_data(MarketDataSet* set, int16_t quiet) {
 
   char path[kPricePathSize + 16];
   market_data_path(path, sizeof path);
-  const int16_t handle = host::dos_open(path, host::OpenMode::read_write);
-  const int16_t opened = check_open(handle, path, quiet);
+  const host::FileResult open_result = host::dos_open(path, host::OpenMode::read_write);
+  const int16_t handle = open_result.handle();
+  const int16_t opened = check_open(open_result, path, quiet);
   if (opened != 0) return opened;
   uint8_t header[kMarketBlockSize] = {};
   const int32_t got = read_page(handle, 1, header);

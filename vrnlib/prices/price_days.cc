@@ -68,11 +68,12 @@ int16_t store_last_date(int16_t handle, bool group, DayNumber day) {
 namespace price_internal {
 
 int16_t file_ends_before(int16_t handle, uint16_t block) {
-  uint32_t size = 0;
-  if (host::dos_seek(handle, 0, host::SeekFrom::end, &size) != 0) {
+  const host::FileResult end = host::dos_seek(handle, 0, host::SeekFrom::end);
+  if (!end.ok()) {
     report_file_error(kReportSeek, "FILE ACCESS ERROR");
     return -1;
   }
+  const uint32_t size = static_cast<uint32_t>(end.value);
   return size / kPriceBlockSize < block ? 1 : 0;
 }
 
@@ -84,8 +85,8 @@ int16_t load_price_block(int16_t handle, uint16_t block, uint8_t* buffer, bool g
   // before this block; otherwise (a failed positioning) nothing may be
   // written over the blocks that are there.
   if (file_ends_before(handle, block) != 1) return 1;
-  uint32_t size = 0;
-  host::dos_seek(handle, 0, host::SeekFrom::end, &size);
+  const host::FileResult end = host::dos_seek(handle, 0, host::SeekFrom::end);
+  const uint32_t size = end.ok() ? static_cast<uint32_t>(end.value) : 0;
   const uint32_t whole_blocks = size / kPriceBlockSize;
   std::memset(buffer, 0, kPriceBlockSize);
   if (!grow) return 0;

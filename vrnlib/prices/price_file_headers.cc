@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "host/dos_files.h"
-#include "host/virtual_pc.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
@@ -30,18 +29,16 @@ const char* buffer_text(char* const* buffers, int field) {
 int16_t refuse_symbol(const char* symbol, int16_t quiet) {
   char shown[kSymbolWidth + 1] = {};
   if (symbol != nullptr) std::snprintf(shown, sizeof shown, "%s", symbol);
-  host::pc().error_number = host::kDosErrorNotFound;
-  return check_open(-1, shown, quiet);
+  return check_open(host::file_error(host::kDosErrorNotFound), shown, quiet);
 }
 
 // Opens for reading and writing, creating the file; `truncate` empties an
 // existing one.
-int16_t open_creating(const char* path, int16_t truncate) {
+host::FileResult open_creating(const char* path, int16_t truncate) {
   if (truncate != 0) return host::dos_create(path);
-  int16_t handle = host::dos_open(path, host::OpenMode::read_write);
-  if (handle < 0 && host::pc().error_number == host::kDosErrorNotFound)
-    handle = host::dos_create_new(path);
-  return handle;
+  const host::FileResult opened = host::dos_open(path, host::OpenMode::read_write);
+  if (opened.error == host::kDosErrorNotFound) return host::dos_create_new(path);
+  return opened;
 }
 
 // Writes blocks 1 to 5 as zeros; 0 or the first failure.
@@ -58,8 +55,9 @@ int16_t write_new_file_blocks(int16_t handle) {
 // failure the file is closed again.
 int16_t create_price_file(const char* path, int16_t truncate, const uint8_t* header,
                           int16_t* handle) {
-  *handle = open_creating(path, truncate);
-  const int16_t open_result = check_open(*handle, path, 0);
+  const host::FileResult opened = open_creating(path, truncate);
+  *handle = opened.handle();
+  const int16_t open_result = check_open(opened, path, 0);
   if (open_result != 0) {
     *handle = -1;
     return open_result;
@@ -106,8 +104,9 @@ void put_group_fields(uint8_t* block, const GroupHeader& header) {
 int16_t open_and_read_header(const char* path, const char* symbol, int16_t quiet, int16_t* handle,
                              uint8_t* block, host::OpenMode mode = host::OpenMode::read_write) {
   if (path[0] == '\0') return refuse_symbol(symbol, quiet);
-  *handle = host::dos_open(path, mode);
-  const int16_t result = check_open(*handle, path, quiet);
+  const host::FileResult opened = host::dos_open(path, mode);
+  *handle = opened.handle();
+  const int16_t result = check_open(opened, path, quiet);
   if (result != 0) {
     *handle = -1;
     return result;

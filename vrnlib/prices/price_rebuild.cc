@@ -40,9 +40,9 @@ void show_rebuild_name(int16_t row, int16_t column, const char* name) {
 // Copies the bytes of `from` over `to` (created or emptied).  True when
 // every byte arrived.
 bool copy_file_bytes(const char* from, const char* to) {
-  const int16_t source = host::dos_open(from, host::OpenMode::read);
+  const int16_t source = host::dos_open(from, host::OpenMode::read).handle();
   if (source < 0) return false;
-  const int16_t target = host::dos_create(to);
+  const int16_t target = host::dos_create(to).handle();
   if (target < 0) {
     host::dos_close(source);
     return false;
@@ -50,15 +50,15 @@ bool copy_file_bytes(const char* from, const char* to) {
   bool copied = false;
   uint8_t chunk[kPriceBlockSize];
   for (uint32_t i = 0; i < kMostCopyBlocks; ++i) {
-    const int32_t count = host::dos_read(source, chunk, sizeof chunk);
+    const int32_t count = host::dos_read(source, chunk, sizeof chunk).count();
     if (count < 0) break;
     if (count == 0) {
       copied = true;
       break;
     }
-    if (host::dos_write(target, chunk, static_cast<uint32_t>(count)) != count) break;
+    if (host::dos_write(target, chunk, static_cast<uint32_t>(count)).count() != count) break;
   }
-  const bool closed = host::dos_close(target) == 0;
+  const bool closed = host::dos_close(target).ok();
   host::dos_close(source);
   return copied && closed;
 }
@@ -66,7 +66,7 @@ bool copy_file_bytes(const char* from, const char* to) {
 // Puts the temporary file back under the ticker's name.
 void restore_ticker_file(const char* path, const char* temporary) {
   if (host::dos_exists(path)) host::dos_delete(path);
-  if (!host::dos_exists(path) && host::dos_rename(temporary, path) == 0) return;
+  if (!host::dos_exists(path) && host::dos_rename(temporary, path).ok()) return;
   if (copy_file_bytes(temporary, path)) host::dos_delete(temporary);
 }
 
@@ -137,7 +137,7 @@ int16_t rebuild_price_file(int16_t row, int16_t name_column, int16_t date_column
       build_price_file_name(temporary, directory, kRebuildTemporarySymbol, extension) != 0)
     return 1;
 
-  if (host::dos_rename(path, temporary) != 0) return 1;
+  if (!host::dos_rename(path, temporary).ok()) return 1;
 
   PriceFile old_file;
   int16_t old_handle = -1;
