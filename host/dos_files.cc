@@ -172,15 +172,6 @@ FileResult refuse_open(const std::string& path, bool writing) {
   return file_value(0);
 }
 
-FileResult open_path(std::string_view dos_path, OpenMode mode) {
-  const std::string path = host_path(dos_path);
-  if (FileResult refused = refuse_open(path, mode != OpenMode::read); !refused.ok()) return refused;
-  FileSystem& fs = file_system();
-  FileResult r = fs.open(path, mode);
-  if (!r.ok()) return dos_failure_of(r);
-  return store_file(fs, static_cast<int32_t>(r.value));
-}
-
 FileResult create_path(std::string_view dos_path, bool exclusive) {
   const std::string path = host_path(dos_path);
   const FileInfo info = info_of(path);
@@ -189,31 +180,6 @@ FileResult create_path(std::string_view dos_path, bool exclusive) {
   FileResult r = fs.create(path, exclusive);
   if (!r.ok()) return dos_failure_of(r);
   return store_file(fs, static_cast<int32_t>(r.value));
-}
-
-FileResult close_handle(int16_t handle) {
-  Handle* h = handle_of(handle);
-  if (!h) return dos_failure(kDosErrorBadHandle);
-  const Handle was = *h;
-  *h = Handle{};
-  FileResult r = was.fs->close(was.file);
-  return r.ok() ? file_value(0) : dos_failure_of(r);
-}
-
-FileResult seek_handle(int16_t handle, int32_t offset, SeekFrom from) {
-  Handle* h = handle_of(handle);
-  if (!h) return dos_failure(kDosErrorBadHandle);
-  int64_t base = 0;
-  if (from == SeekFrom::current) base = h->position;
-  if (from == SeekFrom::end) {
-    FileResult size = h->fs->size(h->file);
-    if (!size.ok()) return dos_failure_of(size);
-    base = size.value;
-  }
-  FileResult r = h->fs->seek(h->file, base + offset);
-  if (!r.ok()) return dos_failure_of(r);
-  h->position = static_cast<uint32_t>(base + offset);
-  return file_value(h->position);
 }
 
 // A positioned transfer: the positioning step, then the read or write.
@@ -240,50 +206,8 @@ FileResult transfer_at(int16_t handle, int64_t offset, void* buffer, uint32_t co
   return r;
 }
 
-FileResult truncate_handle(int16_t handle) {
-  Handle* h = handle_of(handle);
-  if (!h) return dos_failure(kDosErrorBadHandle);
-  FileResult r = h->fs->truncate(h->file, h->position);
-  return r.ok() ? file_value(0) : dos_failure_of(r);
-}
-
-FileResult commit_handle(int16_t handle) {
-  Handle* h = handle_of(handle);
-  if (!h) return dos_failure(kDosErrorBadHandle);
-  FileResult r = h->fs->sync(h->file);
-  return r.ok() ? file_value(0) : dos_failure_of(r);
-}
-
-FileResult delete_path(std::string_view dos_path) {
-  const std::string path = host_path(dos_path);
-  // A missing name and a directory are refused by the file system itself
-  // (2 and 13); the read-only attribute is DOS's own.
-  const FileInfo info = info_of(path);
-  if (!info.is_link && info.read_only) return dos_failure(kDosErrorAccess);
-  FileResult r = file_system().remove(path);
-  return r.ok() ? file_value(0) : dos_failure_of(r);
-}
-
-// DOS refuses to rename onto an existing name (17): a leftover temporary
-// or kept-aside file may be the only good copy of the data.  The new name
-// is resolved as any other, so it meets an existing name in any case, and
-// the file system's rename never replaces.
-FileResult rename_path(std::string_view old_path, std::string_view new_path) {
-  const std::string from = host_path(old_path);
-  const std::string to = host_path(new_path);
-  FileResult r = file_system().rename(from, to);
-  return r.ok() ? file_value(0) : dos_failure_of(r);
-}
-
-FileResult mkdir_path(std::string_view dos_path) {
-  std::string path = host_path(dos_path);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty()) return dos_failure(kDosErrorNotFound);
-  FileResult r = file_system().make_directory(path);
-  return r.ok() ? file_value(0) : dos_failure_of(r);
-}
-
 }  // namespace
+
 std::string host_path(std::string_view dos_path) {
   std::string s = slashed(dos_path);
   if (s.empty()) return s;
@@ -324,11 +248,87 @@ std::string host_path(std::string_view dos_path) {
   return out;
 }
 
-FileResult dos_open(std::string_view dos_path, OpenMode mode) { return open_path(dos_path, mode); }
+FileResult dos_open(std::string_view dos_path, OpenMode mode) {
+  const std::string path = host_path(dos_path);
+  if (FileResult refused = refuse_open(path, mode != OpenMode::read); !refused.ok()) return refused;
+  FileSystem& fs = file_system();
+  FileResult r = fs.open(path, mode);
+  if (!r.ok()) return dos_failure_of(r);
+  return store_file(fs, static_cast<int32_t>(r.value));
+}
+
+
+FileResult dos_close(int16_t handle) {
+  Handle* h = handle_of(handle);
+  if (!h) return dos_failure(kDosErrorBadHandle);
+  const Handle was = *h;
+  *h = Handle{};
+  FileResult r = was.fs->close(was.file);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+FileResult dos_seek(int16_t handle, int32_t offset, SeekFrom from) {
+  Handle* h = handle_of(handle);
+  if (!h) return dos_failure(kDosErrorBadHandle);
+  int64_t base = 0;
+  if (from == SeekFrom::current) base = h->position;
+  if (from == SeekFrom::end) {
+    FileResult size = h->fs->size(h->file);
+    if (!size.ok()) return dos_failure_of(size);
+    base = size.value;
+  }
+  FileResult r = h->fs->seek(h->file, base + offset);
+  if (!r.ok()) return dos_failure_of(r);
+  h->position = static_cast<uint32_t>(base + offset);
+  return file_value(h->position);
+}
+
+
+FileResult dos_truncate(int16_t handle) {
+  Handle* h = handle_of(handle);
+  if (!h) return dos_failure(kDosErrorBadHandle);
+  FileResult r = h->fs->truncate(h->file, h->position);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+FileResult dos_commit(int16_t handle) {
+  Handle* h = handle_of(handle);
+  if (!h) return dos_failure(kDosErrorBadHandle);
+  FileResult r = h->fs->sync(h->file);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+FileResult dos_delete(std::string_view dos_path) {
+  const std::string path = host_path(dos_path);
+  // A missing name and a directory are refused by the file system itself
+  // (2 and 13); the read-only attribute is DOS's own.
+  const FileInfo info = info_of(path);
+  if (!info.is_link && info.read_only) return dos_failure(kDosErrorAccess);
+  FileResult r = file_system().remove(path);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+// DOS refuses to rename onto an existing name (17): a leftover temporary
+// or kept-aside file may be the only good copy of the data.  The new name
+// is resolved as any other, so it meets an existing name in any case, and
+// the file system's rename never replaces.
+FileResult dos_rename(std::string_view old_path, std::string_view new_path) {
+  const std::string from = host_path(old_path);
+  const std::string to = host_path(new_path);
+  FileResult r = file_system().rename(from, to);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
+FileResult dos_mkdir(std::string_view dos_path) {
+  std::string path = host_path(dos_path);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return dos_failure(kDosErrorNotFound);
+  FileResult r = file_system().make_directory(path);
+  return r.ok() ? file_value(0) : dos_failure_of(r);
+}
+
 FileResult dos_create(std::string_view dos_path) { return create_path(dos_path, false); }
 FileResult dos_create_new(std::string_view dos_path) { return create_path(dos_path, true); }
-FileResult dos_close(int16_t handle) { return close_handle(handle); }
-FileResult dos_seek(int16_t handle, int32_t offset, SeekFrom from) { return seek_handle(handle, offset, from); }
 
 FileResult dos_read(int16_t handle, void* buffer, uint32_t count) {
   Handle* h = handle_of(handle);
@@ -348,11 +348,6 @@ FileResult dos_write_at(int16_t handle, int32_t offset, const void* buffer, uint
   return transfer_at(handle, offset, const_cast<void*>(buffer), count, true, false);
 }
 
-FileResult dos_truncate(int16_t handle) { return truncate_handle(handle); }
-FileResult dos_commit(int16_t handle) { return commit_handle(handle); }
-FileResult dos_delete(std::string_view dos_path) { return delete_path(dos_path); }
-FileResult dos_rename(std::string_view old_path, std::string_view new_path) { return rename_path(old_path, new_path); }
-FileResult dos_mkdir(std::string_view dos_path) { return mkdir_path(dos_path); }
 
 bool dos_exists(std::string_view dos_path) { return info_of(host_path(dos_path)).resolves; }
 
