@@ -364,8 +364,11 @@ FileResult ChangeFileSystem::commit_change() {
     }
   }
   for (size_t i = 0; r.ok() && i < to_write.size(); ++i) r = write_contents(*to_write[i]);
-  if (r.ok() && power) sync_directory(*inner_, directory_key_);
-  if (r.ok()) {
+  if (r.ok() && power && !journal.steps.empty()) sync_directory(*inner_, directory_key_);
+  // With files set aside, the change is marked done before they go, so
+  // that a crash in between finishes it rather than rolling back without
+  // them; without, removing the journal alone lands the change.
+  if (r.ok() && !aside_names.empty()) {
     const std::vector<uint8_t> state = encode_journal_state(JournalState::done, static_cast<uint16_t>(journal.steps.size()));
     r = write_whole(*inner_, jfile, kJournalStateOffset, state.data(), state.size());
     if (r.ok() && power) r = inner_->sync(jfile);

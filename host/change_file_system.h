@@ -18,8 +18,9 @@
 //   2. carries out the steps (a removed or renamed file first goes to a
 //      fresh name beside it), noting each in the journal;
 //   3. writes every changed file (power: synced);
-//   4. marks the journal done, removes the set-aside files, removes the
-//      journal (power: and syncs the directory).
+//   4. marks the journal done when files were set aside and removes them,
+//      then removes the journal (power: and syncs the directory); that
+//      removal is the moment the change has landed.
 // A crash at any point leaves a journal that recover_change undoes (or,
 // once marked done, finishes): the files are then exactly as before the
 // change or exactly as after it.  After a completed change they hold the
