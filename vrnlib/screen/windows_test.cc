@@ -8,12 +8,17 @@
 
 #include "host/headless.h"
 #include "host/virtual_pc.h"
+#include "tests/support/screen_picture.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/screen/screen_counters.h"
 #include "vrnlib/screen/video.h"
 
 namespace vrn {
 namespace {
+
+using pictures::attribute_picture;
+using pictures::picture_is;
+using pictures::screen_picture;
 
 class Windows : public ::testing::Test {
  protected:
@@ -42,23 +47,50 @@ class Windows : public ::testing::Test {
 TEST_F(Windows, BoxFrameAndCentredTitle) {
   fill_screen();
   draw_box(0, 18, 0, 79, 3, 14, 1, 15, " Master Ticker List ");
-  const std::string top = host::screen_row(0);
-  EXPECT_EQ(top.find(" Master Ticker List "), 29u);
-  EXPECT_EQ(host::cell_attr(0, 29), 0x1F);  // title foreground on the background
-  EXPECT_EQ(host::cell_char(0, 0), 213);
-  EXPECT_EQ(host::cell_char(0, 79), 184);
-  EXPECT_EQ(host::cell_char(0, 1), 205);
-  EXPECT_EQ(host::cell_char(0, 28), 205);
-  EXPECT_EQ(host::cell_char(18, 0), 212);
-  EXPECT_EQ(host::cell_char(18, 79), 190);
-  EXPECT_EQ(host::cell_char(18, 40), 205);
-  EXPECT_EQ(host::cell_attr(18, 40), 0x1E);
-  for (int r = 1; r < 18; ++r) {
-    EXPECT_EQ(host::cell_char(r, 0), 179) << r;
-    EXPECT_EQ(host::cell_char(r, 79), 179) << r;
-    EXPECT_EQ(host::cell_char(r, 1), 'a' + r) << r;  // inside untouched
-  }
-  EXPECT_EQ(host::cell_char(19, 0), 't');
+  // The frame in its colours, the title in the title foreground on the
+  // frame's background; inside and below nothing changed.
+  EXPECT_TRUE(picture_is(screen_picture({0, 0, 19, 79}), R"(
+╒════════════════════════════ Master Ticker List ══════════════════════════════╕
+│bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb│
+│cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc│
+│dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd│
+│eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee│
+│ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff│
+│gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg│
+│hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh│
+│iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii│
+│jjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjj│
+│kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk│
+│llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll│
+│mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm│
+│nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn│
+│oooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooo│
+│pppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp│
+│qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq│
+│rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr│
+╘══════════════════════════════════════════════════════════════════════════════╛
+tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt)"));
+  EXPECT_TRUE(picture_is(attribute_picture({{0x1E, 'f'}, {0x1F, 't'}}, {0, 0, 19, 79}), R"(
+fffffffffffffffffffffffffffffttttttttttttttttttttfffffffffffffffffffffffffffffff
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+................................................................................)"));
 }
 
 TEST_F(Windows, BoxesThatDrawNothing) {
@@ -92,16 +124,39 @@ TEST_F(Windows, TitlesEmptyOrMarkedWithAmpersandAreNotDrawn) {
 }
 
 TEST_F(Windows, FrameStylesUseTheirCharacters) {
+  // Each style drawn over the pattern, with a column either side; style 0
+  // writes NULs, style 4 spaces.
+  const char* const kStyles[6] = {
+      R"(
+b␀␀␀␀b
+c␀cc␀c
+d␀␀␀␀d)",
+      R"(
+b┌──┐b
+c│cc│c
+d└──┘d)",
+      R"(
+b╔══╗b
+c║cc║c
+d╚══╝d)",
+      R"(
+b╒══╕b
+c│cc│c
+d╘══╛d)",
+      R"(
+b    b
+c cc c
+d    d)",
+      R"(
+b┌  ┐b
+c cc c
+d└  ┘d)",
+  };
   for (int16_t style = 0; style < 6; ++style) {
     host::reset_pc();
+    fill_screen();
     draw_box(1, 3, 1, 4, style, 7, 0, 7, "");
-    const FrameStyle& f = kFrameStyles[style];
-    EXPECT_EQ(host::cell_char(1, 1), f.top_left);
-    EXPECT_EQ(host::cell_char(1, 2), f.horizontal);
-    EXPECT_EQ(host::cell_char(1, 4), f.top_right);
-    EXPECT_EQ(host::cell_char(2, 1), f.vertical);
-    EXPECT_EQ(host::cell_char(3, 4), f.bottom_right);
-    EXPECT_EQ(host::cell_char(3, 1), f.bottom_left);
+    EXPECT_TRUE(picture_is(screen_picture({1, 0, 3, 5}, U'␀'), kStyles[style])) << "style " << style;
   }
 }
 
@@ -120,18 +175,30 @@ TEST_F(Windows, OpenWindowWidensFromTheMiddleThenFramesAndBlanks) {
   open_window(5, 3, 75, 10, 3, 14, 1, 15, " Title ");
   EXPECT_EQ(screen_counters().window_band_steps, 18u);
   EXPECT_EQ(host::pc().cursor_start & 0x20, 0x20);  // cursor hidden
-  EXPECT_EQ(host::cell_char(3, 5), 213);
-  EXPECT_EQ(host::cell_char(10, 75), 190);
-  EXPECT_NE(host::screen_row(3).find(" Title "), std::string::npos);
-  for (int r = 4; r <= 9; ++r)
-    for (int c = 6; c <= 74; ++c) {
-      ASSERT_EQ(host::cell_char(r, c), ' ') << r << "," << c;
-      ASSERT_EQ(host::cell_attr(r, c), 0x1E) << r << "," << c;
-    }
-  // Around the window nothing changed.
-  EXPECT_EQ(host::cell_char(3, 4), 'd');
-  EXPECT_EQ(host::cell_char(3, 76), 'd');
-  EXPECT_EQ(host::cell_char(11, 40), 'l');
+  // Columns 3 to 77 of rows 2 to 11: framed, blanked in the frame's
+  // colours, and nothing changed around the window.
+  EXPECT_TRUE(picture_is(screen_picture({2, 3, 11, 77}), R"(
+ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+dd╒═══════════════════════════════ Title ═══════════════════════════════╕dd
+ee│                                                                     │ee
+ff│                                                                     │ff
+gg│                                                                     │gg
+hh│                                                                     │hh
+ii│                                                                     │ii
+jj│                                                                     │jj
+kk╘═════════════════════════════════════════════════════════════════════╛kk
+lllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll)"));
+  EXPECT_TRUE(picture_is(attribute_picture({{0x1E, 'f'}, {0x1F, 't'}}, {2, 3, 11, 77}), R"(
+...........................................................................
+..fffffffffffffffffffffffffffffffftttttttffffffffffffffffffffffffffffffff..
+..fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff..
+..fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff..
+..fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff..
+..fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff..
+..fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff..
+..fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff..
+..fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff..
+...........................................................................)"));
 
   const struct {
     int16_t left, right;
