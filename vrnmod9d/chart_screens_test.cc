@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tests/support/screen_picture.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnmod9d/chart_test_support.h"
 
@@ -28,6 +29,10 @@ using testing::WaitRecorder;
 
 using ChartFunction = void (*)();
 
+using pictures::attribute_picture;
+using pictures::picture_is;
+using pictures::screen_picture;
+
 int live_heap_blocks() {
   int count = 0;
   vrn::for_each_live_block(
@@ -44,32 +49,61 @@ TEST_F(ChartTest, TickerScreenShowsItsWindowLabelsAndDefaultsAndEscSavesThem) {
   ASSERT_EQ(waits.views().size(), 1u);
   EXPECT_EQ(waits.views()[0].row, 4);
   EXPECT_EQ(waits.views()[0].column, 38);
-  // Frame style 3 over rows 1 to 21, columns 1 to 79, title centred.
-  EXPECT_EQ(host::cell_char(1, 1), 213);
-  EXPECT_EQ(host::cell_char(1, 79), 184);
-  EXPECT_EQ(host::cell_char(21, 1), 212);
-  EXPECT_EQ(host::cell_char(21, 79), 190);
-  EXPECT_EQ(host::cell_char(10, 1), 179);
-  EXPECT_EQ(host::cell_attr(21, 40), kFrameAttr);
-  EXPECT_EQ(cells_at(1, 24, 32), " Choose Ticker Chart Indicators ");
-  EXPECT_EQ(host::cell_char(22, 1), ' ');
+  // Frame style 3 over rows 1 to 21, columns 1 to 79, the title centred
+  // in the field colours; the labels with their trailing blanks, then the
+  // fields: D and six Y.
+  EXPECT_TRUE(picture_is(screen_picture({}, U'␀'), R"(
 
-  // Labels with their trailing blanks, then the field: D and six Y.
-  EXPECT_EQ(cells_at(4, 4, 35), "Daily or Weekly data              D");
-  EXPECT_EQ(cells_at(10, 4, 35), "Positive Volume Index     [P-Vol] Y");
-  EXPECT_EQ(cells_at(11, 4, 35), "Money Flow RSI           [MF RSI] N");
-  EXPECT_EQ(cells_at(4, 43, 35), "MACDI Oscillator       [MD Osc]   N");
-  EXPECT_EQ(cells_at(18, 43, 35), "ZigZag                 [ZigZag]   N");
-  EXPECT_EQ(host::cell_attr(4, 4), kScreenAttr);
-  std::string left, right;
-  for (int row = 4; row <= 18; ++row) {
-    left += static_cast<char>(host::cell_char(row, 38));
-    right += static_cast<char>(host::cell_char(row, 77));
-    EXPECT_EQ(host::cell_attr(row, 38), kFieldAttr) << row;
-    EXPECT_EQ(host::cell_attr(row, 77), kFieldAttr) << row;
-  }
-  EXPECT_EQ(left, "DYYYYYYNNNNNNNN");
-  EXPECT_EQ(right, "NNNNNNNNNNNNNNN");
+ ╒══════════════════════ Choose Ticker Chart Indicators ═══════════════════════╕
+ │                                                                             │
+ │                                                                             │
+ │  Daily or Weekly data              D    MACDI Oscillator       [MD Osc]   N │
+ │  Mov. Avg. Con. Div. Indx. [MACDI] Y    Avg. Dir. Movement      [Adx/R]   N │
+ │  Directional Movement     [Dirmov] Y    Money Flow Oscillator  [MF Osc]   N │
+ │  Money Flow               [MnyFlw] Y    Accumulation Distrib.  [AcmDis]   N │
+ │  Volume Accumulation Pct.  [VApct] Y    On Balance Volume         [OBV]   N │
+ │  On Balance Volume Pct.   [OBVPct] Y    Negative Volume Index   [N-Vol]   N │
+ │  Positive Volume Index     [P-Vol] Y    Relative Strength Ind.    [RSI]   N │
+ │  Money Flow RSI           [MF RSI] N    Volume Oscillator      [VolOsc]   N │
+ │  Volume                   [Volume] N    Volume Price Trend     [VPTrnd]   N │
+ │  Trading Channel Index       [TCI] N    Split Volume           [SptVol]   N │
+ │  Split Volume Mov. Avg.     [SVMA] N    Bollinger Bands        [B-Band]   N │
+ │  Moving Average           [MovAvg] N    Stochastic               [Stoc]   N │
+ │  SK-SD                     [SK-SD] N    Index Plot                [???]   N │
+ │  Relative Strength Index  [RS ???] N    Group Plot                [???]   N │
+ │  Relative Strength Group   [RS???] N    ZigZag                 [ZigZag]   N │
+ │                                                                             │
+ │                                                                             │
+ ╘═════════════════════════════════════════════════════════════════════════════╛
+
+
+)"));
+  EXPECT_TRUE(picture_is(attribute_picture({{kScreenAttr, ' '}, {kFieldAttr, 'F'}, {kFrameAttr, 'f'}}), R"(
+
+ fffffffffffffffffffffffFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFffffffffffffffffffffffff
+ f                                                                             f
+ f                                                                             f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                                                             f
+ f                                                                             f
+ fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+
+
+)"));
   EXPECT_NE(waits.views()[0].screen.find(
                 "Enter (D)aily or (W)eekly time period for Ticker Chart on printer or Esc.."),
             std::string::npos);
@@ -83,14 +117,59 @@ TEST_F(ChartTest, MarketScreenShowsTheIndexByNameAndItsRightColumnToRow19) {
   type_keys("<Esc>");
   choose_market_chart_indicators();
 
-  EXPECT_EQ(cells_at(1, 24, 32), " Choose Market Chart Indicators ");
-  EXPECT_EQ(host::cell_char(22, 1), 212);
-  EXPECT_EQ(host::cell_char(22, 79), 190);
-  EXPECT_EQ(cells_at(4, 4, 35), "Index to plot:            Dow Jones");
-  EXPECT_EQ(cells_at(4, 43, 35), "Daily or Weekly data              D");
-  EXPECT_EQ(cells_at(18, 4, 35), "Relative Strength S&P    [RS S&P] N");
-  EXPECT_EQ(cells_at(19, 43, 35), "ZigZag                 [ZigZag]   N");
-  EXPECT_EQ(host::cell_attr(4, 30), kFieldAttr);
+  // The frame reaches row 22; the right column runs to row 19.
+  EXPECT_TRUE(picture_is(screen_picture({}, U'␀'), R"(
+
+ ╒══════════════════════ Choose Market Chart Indicators ═══════════════════════╕
+ │                                                                             │
+ │                                                                             │
+ │  Index to plot:            Dow Jones    Daily or Weekly data              D │
+ │  Mov. Avg. Con. Div. Indx. [MACDI] Y    MACDI Oscillator       [MD Osc]   N │
+ │  Directional Movement     [Dirmov] Y    Avg. Dir. Movement      [ADX/R]   N │
+ │  Volume Accumulation Pct.  [Vapct] Y    Accumulation Dist.     [AcmDis]   N │
+ │  On Balance Volume Pct.   [ObvPct] Y    On Balance Volume         [OBV]   N │
+ │  Positive Volume Index     [P-Vol] Y    Negative Volume Index   [N-Vol]   N │
+ │  Money Flow RSI           [MF RSI] Y    Relative Strength Ind.    [RSI]   N │
+ │  Volume                   [Volume] N    Volume Oscillator      [VolOsc]   N │
+ │  Split Volume Mov. Avg.     [SVMA] N    Up Down Volume Osc.    [UD Osc]   N │
+ │  Moving Average           [MovAvg] N    Bollinger Bands        [B-Band]   N │
+ │  Advance-Decline Line     [AD Lne] N    Advance Decline Ind.   [Ad Ind]   N │
+ │  Advance-Decline Osc.     [AD Osc] N    SK-SD                   [SK-SD]   N │
+ │  Summation Index          [SumInd] N    Stochastic               [Stoc]   N │
+ │  High/Low Indicator        [HI/LO] N    Trader's Index           [Trin]   N │
+ │  Relative Strength S&P    [RS S&P] N    Rel. Strength NYSE     [RS NYS]   N │
+ │                                         ZigZag                 [ZigZag]   N │
+ │                                                                             │
+ │                                                                             │
+ ╘═════════════════════════════════════════════════════════════════════════════╛
+
+)"));
+  EXPECT_TRUE(picture_is(attribute_picture({{kScreenAttr, ' '}, {kFieldAttr, 'F'}, {kFrameAttr, 'f'}}), R"(
+
+ fffffffffffffffffffffffFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFffffffffffffffffffffffff
+ f                                                                             f
+ f                                                                             f
+ f                            FFFFFFFFF                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                    F                                      F f
+ f                                                                           F f
+ f                                                                             f
+ f                                                                             f
+ fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+
+)"));
   ASSERT_EQ(waits.views().size(), 1u);
   EXPECT_EQ(waits.views()[0].row, 4);
   EXPECT_EQ(waits.views()[0].column, 30);
