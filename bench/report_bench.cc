@@ -62,7 +62,7 @@ struct TwentyYears {
     vrn::open_price_file("BENCH", 0, &file, &handle);
     int i = 0;
     for (int d = first; d <= last; ++d) {
-      if (vrn::weekday_or_holiday(static_cast<vrn::DayNumber>(d)) > 4) continue;
+      if (!vrn::is_trading_day(d)) continue;
       const double close = 20.0 + (i % 700) / 32.0;
       vrn::PriceRecord r{close - 0.25, close + 0.5, close - 0.5, close, 1000 + i, 0};
       vrn::write_price_day(&file, 1, handle, static_cast<vrn::DayNumber>(d), r);

@@ -166,7 +166,7 @@ struct ListPackage : price_test::ScratchPackage {
     vrn::PriceFile file;
     ASSERT_EQ(vrn::open_price_file(symbol, 0, &file, &handle), 0);
     for (int d = first; d <= last; ++d) {
-      if (vrn::weekday_or_holiday(static_cast<vrn::DayNumber>(d)) > 4) continue;
+      if (!vrn::is_trading_day(d)) continue;
       vrn::PriceRecord r{10.0, 11.0, 9.0, 10.5, 100, 0};
       ASSERT_EQ(vrn::write_price_day(&file, 1, handle, static_cast<vrn::DayNumber>(d), r), 0);
     }

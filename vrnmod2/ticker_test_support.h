@@ -77,7 +77,7 @@ struct TickerPackage : price_test::ScratchPackage {
     ASSERT_EQ(vrn::open_price_file(symbol, 0, &file, &handle), 0);
     int index = 0;
     for (int d = first_date; d <= last_date; ++d) {
-      if (vrn::weekday_or_holiday(static_cast<vrn::DayNumber>(d)) > 4) continue;
+      if (!vrn::is_trading_day(d)) continue;
       vrn::PriceRecord r{10.0 + index, 11.0 + index, 9.0 + index, 10.5 + index, 100 + index, 0};
       ASSERT_EQ(vrn::write_price_day(&file, 1, handle, static_cast<vrn::DayNumber>(d), r), 0);
       ++index;
