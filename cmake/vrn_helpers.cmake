@@ -11,9 +11,26 @@ function(vrn_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
 
-# vrn_sources(src...): add sources of a vrnlib subsystem folder to the library.
+# vrn_layer(SUB below...): the static library vrn_SUB of the subsystem folder
+# vrnlib/SUB, linking the layers (and host) below it that it uses.  Its
+# headers are seen only through its own include directory, a directory of
+# the build tree holding one link, vrnlib/SUB, to the folder: a target finds
+# "vrnlib/x/..." only when it links vrn_x, so an include of a layer above
+# is refused by the compiler ("No such file or directory").
+function(vrn_layer sub)
+  set(dir ${CMAKE_BINARY_DIR}/layers/${sub})
+  file(MAKE_DIRECTORY ${dir}/vrnlib)
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/vrnlib/${sub} ${dir}/vrnlib/${sub} SYMBOLIC)
+  add_library(vrn_${sub} STATIC)
+  target_include_directories(vrn_${sub} PUBLIC ${dir})
+  target_link_libraries(vrn_${sub} PUBLIC ${ARGN})
+  target_link_libraries(vrnlib INTERFACE vrn_${sub})
+endfunction()
+
+# vrn_sources(src...): add sources of a vrnlib subsystem folder to its layer.
 function(vrn_sources)
+  get_filename_component(sub ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${ARGN})
-    target_sources(vrnlib PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    target_sources(vrn_${sub} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${src})
   endforeach()
 endfunction()
