@@ -25,6 +25,21 @@ function(vrn_layer sub)
   target_include_directories(vrn_${sub} PUBLIC ${dir})
   target_link_libraries(vrn_${sub} PUBLIC ${ARGN})
   target_link_libraries(vrnlib INTERFACE vrn_${sub})
+  # Each header of the folder is also compiled alone within the layer, so a
+  # header that no source of its own layer includes is held to the order
+  # too (and stands on its own includes).
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/vrnlib/${sub}
+       ${CMAKE_SOURCE_DIR}/vrnlib/${sub}/*.h)
+  set(checks)
+  foreach(header ${headers})
+    set(check ${dir}/header_checks/${header}.cc)
+    file(CONFIGURE OUTPUT ${check} CONTENT "#include \"vrnlib/${sub}/${header}\"\n")
+    list(APPEND checks ${check})
+  endforeach()
+  if(checks)
+    add_library(vrn_${sub}_headers OBJECT ${checks})
+    target_link_libraries(vrn_${sub}_headers PRIVATE vrn_${sub})
+  endif()
 endfunction()
 
 # vrn_sources(src...): add sources of a vrnlib subsystem folder to its layer.
