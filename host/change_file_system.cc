@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/fault_file_system.h"
 #include "host/memory_file_system.h"
 
 namespace host {
@@ -634,5 +635,12 @@ FileResult ChangeFileSystem::list_directory(const std::string& path, std::vector
   names->assign(shown.begin(), shown.end());
   return r;
 }
+
+ChangeFileSystem& default_change_file_system() {
+  static ChangeFileSystem fs(&default_fault_file_system());
+  return fs;
+}
+
+ChangeFileSystem* selected_change_file_system() { return dynamic_cast<ChangeFileSystem*>(&file_system()); }
 
 }  // namespace host

@@ -150,4 +150,11 @@ class ChangeFileSystem final : public FileSystem {
   std::vector<std::shared_ptr<Entry>> entries_;  // every entry, in order of touch
 };
 
+// The change layer around the process's default file system (the fault
+// wrapper around the host's own); with no change open it only passes calls on.
+ChangeFileSystem& default_change_file_system();
+// The file system selected for the process as a change layer, or nullptr
+// when the selected one is not one (a test's own file system, say).
+ChangeFileSystem* selected_change_file_system();
+
 }  // namespace host

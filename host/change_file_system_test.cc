@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 
 #include "host/fault_file_system.h"
 #include "host/memory_file_system.h"
+#include "host/posix_file_system.h"
 
 namespace host {
 namespace {
@@ -213,6 +215,61 @@ TEST(ChangeFileSystem, LandsTheBytesThatTheSameCallsWithoutItLeave) {
     EXPECT_EQ(mem.image(), run_directly(s));
     EXPECT_EQ(mem.open_file_count(), 0);
   }
+}
+
+// The host's own file system: every scenario lands at power level as it
+// does in memory (directory syncs, renames that never replace), and the
+// process's default file system is the change layer.
+TEST(ChangeFileSystem, LandsOnTheHostFileSystemAsInMemory) {
+  EXPECT_EQ(selected_change_file_system(), &default_change_file_system());
+  EXPECT_EQ(default_change_file_system().inner(), &default_fault_file_system());
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("change_test_" + std::to_string(std::random_device{}()));
+  for (const Scenario& s : scenarios()) {
+    SCOPED_TRACE(s.name);
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "pkg");
+    std::filesystem::create_directories(root / "other");
+    FileSystem& host_fs = posix_file_system();
+    const std::string base = root.string() + "/";
+    for (const auto& [path, bytes] : start_image()) make(host_fs, base + path, bytes);
+    ChangeFileSystem fs(&host_fs);
+    ASSERT_TRUE(fs.begin_change(base + kJournal, Durability::power).ok());
+    // The scenarios name files from the package's parent; run them there.
+    struct Rooted final : FileSystem {
+      FileSystem* to;
+      std::string base;
+      std::string at(const std::string& p) const { return base + p; }
+      FileResult open(const std::string& p, OpenMode m) override { return to->open(at(p), m); }
+      FileResult create(const std::string& p, bool e) override { return to->create(at(p), e); }
+      FileResult close(int32_t f) override { return to->close(f); }
+      FileResult read_at(int32_t f, int64_t o, void* b, uint32_t c) override { return to->read_at(f, o, b, c); }
+      FileResult write_at(int32_t f, int64_t o, const void* b, uint32_t c) override { return to->write_at(f, o, b, c); }
+      FileResult size(int32_t f) override { return to->size(f); }
+      FileResult truncate(int32_t f, uint64_t n) override { return to->truncate(f, n); }
+      FileResult sync(int32_t f) override { return to->sync(f); }
+      FileResult lock(int32_t f, LockKind k) override { return to->lock(f, k); }
+      FileResult stat(const std::string& p, FileInfo* i) override { return to->stat(at(p), i); }
+      FileResult rename(const std::string& a, const std::string& b) override { return to->rename(at(a), at(b)); }
+      FileResult remove(const std::string& p) override { return to->remove(at(p)); }
+      FileResult make_directory(const std::string& p) override { return to->make_directory(at(p)); }
+      FileResult list_directory(const std::string& p, std::vector<std::string>* n) override {
+        return to->list_directory(at(p), n);
+      }
+    } rooted;
+    rooted.to = &fs;
+    rooted.base = base;
+    s.run(rooted);
+    ASSERT_TRUE(fs.commit_change().ok());
+    FileImage landed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+      if (entry.is_regular_file()) {
+        const std::string path = std::filesystem::relative(entry.path(), root).string();
+        landed[path] = contents(host_fs, entry.path().string());
+      }
+    EXPECT_EQ(landed, run_directly(s));
+  }
+  std::filesystem::remove_all(root);
 }
 
 // Random writes, truncates and reads on three files, compared call by call

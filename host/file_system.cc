@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "host/fault_file_system.h"
+#include "host/change_file_system.h"
 
 namespace host {
 
@@ -17,7 +17,7 @@ FileResult FileSystem::seek(int32_t, int64_t offset) {
   return file_value(offset);
 }
 
-FileSystem& file_system() { return g_selected != nullptr ? *g_selected : default_fault_file_system(); }
+FileSystem& file_system() { return g_selected != nullptr ? *g_selected : default_change_file_system(); }
 
 void set_file_system(FileSystem* fs) { g_selected = fs; }
 
