@@ -563,6 +563,26 @@ FileResult ChangeFileSystem::lock(int32_t file, LockKind kind) {
   return o->entry ? file_value(0) : file_error(EBADF);
 }
 
+// The number of the file inside for a file of this layer, or -1.
+int32_t ChangeFileSystem::inner_number(int32_t file) {
+  if (file < kOwnNumbers) return file;
+  const Open* o = find(file);
+  return o != nullptr ? o->inner : -1;
+}
+
+FileResult ChangeFileSystem::stat_open(int32_t file, FileInfo* info) {
+  const int32_t inner = inner_number(file);
+  if (inner >= 0) return inner_->stat_open(inner, info);
+  *info = FileInfo{};
+  return file_error(find(file) != nullptr ? ENOSYS : EBADF);
+}
+
+FileResult ChangeFileSystem::keep_across_exec(int32_t file) {
+  const int32_t inner = inner_number(file);
+  if (inner >= 0) return inner_->keep_across_exec(inner);
+  return file_error(find(file) != nullptr ? ENOSYS : EBADF);
+}
+
 FileResult ChangeFileSystem::stat(const std::string& path, FileInfo* info) {
   if (depth_ > 0 && !path.empty()) {
     const std::string key = key_of(path);

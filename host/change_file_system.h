@@ -89,6 +89,10 @@ class ChangeFileSystem final : public FileSystem {
   FileResult truncate(int32_t file, uint64_t size) override;
   FileResult sync(int32_t file) override;
   FileResult lock(int32_t file, LockKind kind) override;
+  // The file inside, for a file of the file system inside (ENOSYS for one
+  // that exists only in an open change).
+  FileResult stat_open(int32_t file, FileInfo* info) override;
+  FileResult keep_across_exec(int32_t file) override;
   FileResult stat(const std::string& path, FileInfo* info) override;
   FileResult rename(const std::string& from, const std::string& to) override;
   FileResult remove(const std::string& path) override;
@@ -120,6 +124,7 @@ class ChangeFileSystem final : public FileSystem {
   };
 
   static std::string key_of(const std::string& path);
+  int32_t inner_number(int32_t file);
   bool in_change_directory(const std::string& key) const;
   std::shared_ptr<Entry> entry_at(const std::string& key, int* error);
   Open* find(int32_t file);

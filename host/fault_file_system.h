@@ -71,6 +71,8 @@ class FaultFileSystem final : public FileSystem {
   FileResult truncate(int32_t file, uint64_t size) override;
   FileResult sync(int32_t file) override;
   FileResult lock(int32_t file, LockKind kind) override { return inner_->lock(file, kind); }
+  FileResult stat_open(int32_t file, FileInfo* info) override { return inner_->stat_open(file, info); }
+  FileResult keep_across_exec(int32_t file) override { return inner_->keep_across_exec(file); }
   FileResult stat(const std::string& path, FileInfo* info) override { return inner_->stat(path, info); }
   FileResult rename(const std::string& from, const std::string& to) override;
   FileResult remove(const std::string& path) override;

@@ -17,6 +17,13 @@ FileResult FileSystem::seek(int32_t, int64_t offset) {
   return file_value(offset);
 }
 
+FileResult FileSystem::stat_open(int32_t, FileInfo* info) {
+  *info = FileInfo{};
+  return file_error(ENOSYS);
+}
+
+FileResult FileSystem::keep_across_exec(int32_t) { return file_error(ENOSYS); }
+
 FileSystem& file_system() { return g_selected != nullptr ? *g_selected : default_change_file_system(); }
 
 void set_file_system(FileSystem* fs) { g_selected = fs; }

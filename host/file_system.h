@@ -35,6 +35,10 @@ struct FileInfo {
   bool is_regular = false;
   bool read_only = false;     // a regular file without any write permission
   uint64_t size = 0;
+  // Which file it is: two infos with the same pair (both nonzero) name one
+  // file, whatever paths or open files they came from.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 class FileSystem {
@@ -68,6 +72,14 @@ class FileSystem {
   // another holder has it.  Released when the file is closed or the
   // process ends.
   virtual FileResult lock(int32_t file, LockKind kind) = 0;
+  // What the open file is (as stat says of a path), for telling whether a
+  // file number handed over from another program still names the file it
+  // should.  ENOSYS where the file system cannot say.
+  virtual FileResult stat_open(int32_t file, FileInfo* info);
+  // Keeps the open file, and so its lock, open in the program that replaces
+  // this one (files are closed on replacement otherwise).  ENOSYS where the
+  // file system cannot.
+  virtual FileResult keep_across_exec(int32_t file);
 
   // What stands at the path; a missing path is a success with `exists` false.
   virtual FileResult stat(const std::string& path, FileInfo* info) = 0;

@@ -2,11 +2,13 @@
 // memory (the same rules on both), and the fault file system: aimed
 // faults, short writes, locks and the write log replayed to a cut.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/dos_files.h"
 #include "host/fault_file_system.h"
@@ -137,6 +139,36 @@ TEST_P(DosOnEachFileSystem, ExclusiveLockKeepsOthersOutUntilClosed) {
   EXPECT_TRUE(fs.close(static_cast<int32_t>(first.value)).ok());
   EXPECT_TRUE(fs.lock(static_cast<int32_t>(second.value), LockKind::shared).ok());
   EXPECT_TRUE(fs.close(static_cast<int32_t>(second.value)).ok());
+}
+
+TEST_P(DosOnEachFileSystem, AnOpenFileSaysWhichFileItIsAndCanBeKeptAcrossExec) {
+  make_file("PACKAGE.LCK", "x");
+  make_file("OTHER.DAT", "y");
+  FileSystem& fs = file_system();
+  const FileResult opened = fs.open(host_path("PACKAGE.LCK"), OpenMode::read_write);
+  const FileResult later = fs.open(host_path("OTHER.DAT"), OpenMode::read);
+  ASSERT_TRUE(opened.ok() && later.ok());
+  const int32_t file = static_cast<int32_t>(opened.value);
+  FileInfo open_info, same, other;
+  ASSERT_TRUE(fs.stat_open(file, &open_info).ok());
+  ASSERT_TRUE(fs.stat(host_path("PACKAGE.LCK"), &same).ok());
+  ASSERT_TRUE(fs.stat(host_path("OTHER.DAT"), &other).ok());
+  const auto id = [](const FileInfo& i) { return std::make_pair(i.device, i.inode); };
+  EXPECT_TRUE(open_info.is_regular);
+  EXPECT_NE(id(open_info), std::make_pair(uint64_t{0}, uint64_t{0}));
+  EXPECT_EQ(id(open_info), id(same));
+  EXPECT_NE(id(open_info), id(other));
+
+  EXPECT_TRUE(fs.keep_across_exec(file).ok());
+  if (!in_memory()) {
+    // Only that one file stays open in the next program.
+    EXPECT_EQ(::fcntl(file, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(::fcntl(static_cast<int>(later.value), F_GETFD) & FD_CLOEXEC, 0);
+  }
+  fs.close(static_cast<int32_t>(later.value));
+  fs.close(file);
+  EXPECT_EQ(fs.stat_open(file, &open_info).error, EBADF);
+  EXPECT_EQ(fs.keep_across_exec(file).error, EBADF);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, DosOnEachFileSystem, ::testing::Values(false, true),

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace host {
@@ -44,6 +45,15 @@ std::string memory_path_key(const std::string& path) {
     key += part;
   }
   return key;
+}
+
+void MemoryFileSystem::describe_node(const Node& node, FileInfo* info) {
+  info->exists = info->resolves = info->is_regular = true;
+  info->read_only = node.read_only;
+  info->size = node.bytes.size();
+  // A node is the file: its address tells it apart while it exists.
+  info->device = 1;
+  info->inode = reinterpret_cast<uintptr_t>(&node);
 }
 
 MemoryFileSystem::OpenFile* MemoryFileSystem::open_file(int32_t file) {
@@ -183,10 +193,20 @@ FileResult MemoryFileSystem::stat(const std::string& path, FileInfo* info) {
   }
   auto it = files_.find(key);
   if (it == files_.end()) return file_value(0);
-  info->exists = info->resolves = info->is_regular = true;
-  info->read_only = it->second->read_only;
-  info->size = it->second->bytes.size();
+  describe_node(*it->second, info);
   return file_value(0);
+}
+
+FileResult MemoryFileSystem::stat_open(int32_t file, FileInfo* info) {
+  *info = FileInfo{};
+  OpenFile* f = open_file(file);
+  if (!f) return file_error(EBADF);
+  describe_node(*f->node, info);
+  return file_value(0);
+}
+
+FileResult MemoryFileSystem::keep_across_exec(int32_t file) {
+  return open_file(file) ? file_value(0) : file_error(EBADF);
 }
 
 FileResult MemoryFileSystem::rename(const std::string& from, const std::string& to) {

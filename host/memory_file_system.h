@@ -39,6 +39,9 @@ class MemoryFileSystem final : public FileSystem {
   FileResult truncate(int32_t file, uint64_t size) override;
   FileResult sync(int32_t file) override;
   FileResult lock(int32_t file, LockKind kind) override;
+  FileResult stat_open(int32_t file, FileInfo* info) override;
+  // Nothing is replaced in memory: a success for any open file.
+  FileResult keep_across_exec(int32_t file) override;
   FileResult stat(const std::string& path, FileInfo* info) override;
   FileResult rename(const std::string& from, const std::string& to) override;
   FileResult remove(const std::string& path) override;
@@ -69,6 +72,7 @@ class MemoryFileSystem final : public FileSystem {
     LockKind lock_kind = LockKind::shared;
   };
 
+  static void describe_node(const Node& node, FileInfo* info);
   OpenFile* open_file(int32_t file);
   bool parent_exists(const std::string& key) const;
   int32_t add_open(std::shared_ptr<Node> node, OpenMode mode);

@@ -41,6 +41,18 @@ FileResult transfer_all(int fd, uint8_t* bytes, uint32_t count, int64_t offset, 
   return file_value(done_count);
 }
 
+// What a stat of something that resolves says, links followed.
+void fill_info(const struct stat& st, FileInfo* info) {
+  info->exists = true;
+  info->resolves = true;
+  info->is_directory = S_ISDIR(st.st_mode);
+  info->is_regular = S_ISREG(st.st_mode);
+  info->read_only = info->is_regular && (st.st_mode & 0222) == 0;
+  info->size = info->is_regular ? static_cast<uint64_t>(st.st_size) : 0;
+  info->device = static_cast<uint64_t>(st.st_dev);
+  info->inode = static_cast<uint64_t>(st.st_ino);
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   FileResult open(const std::string& path, OpenMode mode) override {
@@ -86,6 +98,20 @@ class PosixFileSystem final : public FileSystem {
     return file_value(0);
   }
 
+  FileResult stat_open(int32_t file, FileInfo* info) override {
+    *info = FileInfo{};
+    struct stat st;
+    if (::fstat(file, &st) != 0) return from_errno();
+    fill_info(st, info);
+    return file_value(0);
+  }
+
+  FileResult keep_across_exec(int32_t file) override {
+    const int flags = ::fcntl(file, F_GETFD);
+    if (flags < 0) return from_errno();
+    return done(::fcntl(file, F_SETFD, flags & ~FD_CLOEXEC));
+  }
+
   FileResult stat(const std::string& path, FileInfo* info) override {
     *info = FileInfo{};
     struct stat st;
@@ -93,11 +119,7 @@ class PosixFileSystem final : public FileSystem {
     info->exists = true;
     info->is_link = S_ISLNK(st.st_mode);
     if (info->is_link && ::stat(path.c_str(), &st) != 0) return file_value(0);
-    info->resolves = true;
-    info->is_directory = S_ISDIR(st.st_mode);
-    info->is_regular = S_ISREG(st.st_mode);
-    info->read_only = info->is_regular && (st.st_mode & 0222) == 0;
-    info->size = info->is_regular ? static_cast<uint64_t>(st.st_size) : 0;
+    fill_info(st, info);
     return file_value(0);
   }
 

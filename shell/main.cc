@@ -20,6 +20,7 @@
 #include "shell/shell_app.h"
 #include "vrnlib/frame/launch_line.h"
 #include "vrnlib/frame/load_settings.h"
+#include "vrnlib/frame/package_lock.h"
 #include "vrnlib/frame/program_info.h"
 
 namespace {
@@ -36,7 +37,10 @@ constexpr vrn::ProgramInfo kInfo{
     "./VRNMOD1 ./VRNMOD2 ./VRNMOD9D for the menu's functions and takes them back when\n"
     "they end, and shows or prints VRNPRINT.SPL, the modules' printed output.\n"
     "It needs a terminal of at least 80x25 whose type (TERM) this system knows.\n"
-    "Where QORPARMS.IDX is missing or empty it says so and changes nothing.\n"};
+    "Where QORPARMS.IDX is missing or empty it says so and changes nothing.\n"
+    "It holds the package lock VRN.LCK (exclusive) while it and the modules it starts\n"
+    "run; where another program has it, it names that program and changes nothing.\n"
+    "vrn init takes the same lock while it writes.\n"};
 
 std::string directory_of(const std::string& path) {
   const size_t cut = path.find_last_of('/');
@@ -102,6 +106,13 @@ int main(int argc, char** argv) {
   if (!host::start_terminal()) {
     std::fprintf(stderr, "vrn: %s\n", host::start_refusal().c_str());
     return 1;
+  }
+  // One writer per package: the lock handed over by the module that
+  // replied, or taken now, before any file of the package is written.
+  if (const vrn::PackageLock& lock = vrn::hold_package_lock("vrn"); lock.state != vrn::LockState::held) {
+    vrn::load_settings();
+    vrn::show_lock_refusal("vrn", lock);
+    host::exit_program(1);
   }
   vrn::shell::run_shell(reply);
   host::exit_program(0);

@@ -17,6 +17,7 @@
 #include "vrnlib/base/settings.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/load_settings.h"
+#include "vrnlib/frame/package_lock.h"
 #include "vrnlib/frame/parameter_record.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/keyed/keyed_check.h"
@@ -328,7 +329,14 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
   const std::string previous = host::absolute_path(".");
   if (!host::change_directory(dir).ok()) return fail(message, "cannot enter " + dir);
   int result = 0;
+  PackageLock lock;
   do {
+    // Nothing is written while another program has the package.
+    if (take_package_lock(host::file_system(), "", host::LockKind::exclusive, this_process_holder("vrn init"),
+                          &lock) != LockState::held) {
+      result = fail(message, lock_refusal_text(lock));
+      break;
+    }
     if (!check_before_writing(options, message)) {
       result = 1;
       break;
@@ -406,6 +414,7 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
       }
     }
   } while (false);
+  release_package_lock(&lock);
   host::change_directory(previous);
   return result;
 }

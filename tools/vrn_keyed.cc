@@ -21,6 +21,7 @@
 #include "host/shell_services.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
+#include "vrnlib/frame/package_lock.h"
 #include "vrnlib/frame/program_info.h"
 #include "vrnlib/keyed/keyed_check.h"
 #include "vrnlib/keyed/keyed_file.h"
@@ -62,9 +63,10 @@ constexpr Subcommand kSubcommands[] = {
      "unindexed and is named.  The new pair is built and checked beside the old\n"
      "one; then the damaged pair is kept as BASE.IXn and BASE.DTn (n the first of 1\n"
      "to 9 free for both; no file is overwritten), the new pair takes its names and\n"
-     "is checked again.  Stop the programs that use the list first.  Exit status 0\n"
-     "when the repaired pair is sound, 1 when the repair could not be done (nothing\n"
-     "was changed).\n"},
+     "is checked again.  It holds the package lock (VRN.LCK in the nearest directory\n"
+     "above BASE with a QORPARMS.IDX) exclusively, and is refused while the shell, a\n"
+     "module or another tool has it.  Exit status 0 when the repaired pair is sound,\n"
+     "1 when the repair could not be done (nothing was changed).\n"},
 };
 
 constexpr vrn::ProgramInfo kInfo{
@@ -75,7 +77,9 @@ constexpr vrn::ProgramInfo kInfo{
     "       vrn-keyed repair BASE LENGTH [--key-offset N --key-width N]\n"
     "       vrn-keyed [check|list|dump|repair] --help | --version\n"
     "Looks into a keyed file pair, BASE.DAT and BASE.IDX (BASE is the path without\n"
-    "the extension, for example TICKERS/TICLIST); only repair changes it.\n"
+    "the extension, for example TICKERS/TICLIST); only repair changes it.  check,\n"
+    "list and dump take no package lock (a program writing the pair meanwhile can\n"
+    "make it look damaged); repair takes the lock (VRN.LCK) exclusively.\n"
     "  check   verify the pair (LENGTH: the record length, default 128)\n"
     "  list    the keys of an index in order, with their record numbers\n"
     "  dump    one index page, field by field\n"
@@ -246,6 +250,15 @@ int run_repair(int argc, char** argv) {
   // which stamps the new index header.
   host::start_headless();
   host::set_clock(host::local_date_time());
+  // One writer per package: a module with the list open would write its
+  // own picture of the index over the repaired one.
+  vrn::PackageLock lock;
+  if (const std::string package = vrn::package_directory_of(host::host_path(base)); !package.empty() &&
+      vrn::take_package_lock(host::file_system(), package, host::LockKind::exclusive,
+                             vrn::this_process_holder("vrn-keyed repair"), &lock) != vrn::LockState::held) {
+    vrn::report_lock_refusal("vrn-keyed repair", lock);
+    return 1;
+  }
   vrn::KeyedRepair r;
   const bool repaired = vrn::repair_keyed_pair(base.c_str(), static_cast<uint16_t>(length), place, &r);
   const std::string shown = vrn::display_path(base);

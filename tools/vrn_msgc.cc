@@ -27,7 +27,7 @@ constexpr vrn::ProgramInfo kInfo{
     "Compiles a readable help message source (helptext/*.txt) into the help message\n"
     "file OUTPUT.MSG that the modules read; the build makes the package's message\n"
     "files with it.  It reads SOURCE and writes OUTPUT.MSG (made again whole, or,\n"
-    "after an error, removed).  Exit status 0 when the file was written whole, 1\n"
+    "after an error, removed).  It reads no package and takes no package lock.  Exit status 0 when the file was written whole, 1\n"
     "with the reason on standard error (a source error as SOURCE:LINE), 2 on wrong\n"
     "usage.\n"};
 

@@ -22,6 +22,7 @@
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/load_settings.h"
+#include "vrnlib/frame/package_lock.h"
 #include "vrnlib/frame/parameter_record.h"
 #include "vrnlib/frame/program_info.h"
 #include "vrnlib/prices/price_codes.h"
@@ -58,7 +59,9 @@ constexpr vrn::ProgramInfo kInfo{
     "package in the current directory as text, read from a copy in memory, so the\n"
     "file never changes.  It reads QORPARMS.IDX for the data directories and the\n"
     "date order, and holiday.idx, to which it adds the holidays of a year the file\n"
-    "lacks, as the modules do.\n"
+    "lacks, as the modules do.  It holds the package lock (VRN.LCK) shared while it\n"
+    "runs: it is refused while the shell or a module has the package, and they are\n"
+    "refused while it reads.\n"
     "  dump    the header and the days with data (FROM TO: dates or #day numbers)\n"
     "  header  the header fields only\n"
     "Results on standard output.  Exit status 0 when all is well, 1 when there is\n"
@@ -110,6 +113,14 @@ int main(int argc, char** argv) {
   host::start_headless();
   if (!host::dos_exists(vrn::kParameterFileName)) {
     std::fprintf(stderr, "vrn-prices: no QORPARMS.IDX here; run it in a package directory\n");
+    return 1;
+  }
+  // Shared: other readers are welcome, a writer is not (holiday.idx may
+  // gain a year here, as the modules add one).
+  vrn::PackageLock lock;
+  if (vrn::take_package_lock(host::file_system(), "", host::LockKind::shared,
+                             vrn::this_process_holder("vrn-prices"), &lock) != vrn::LockState::held) {
+    vrn::report_lock_refusal("vrn-prices", lock);
     return 1;
   }
   vrn::load_settings();

@@ -7,6 +7,8 @@
 #include "host/program.h"
 #include "host/terminal.h"
 #include "vrnlib/frame/launch_line.h"
+#include "vrnlib/frame/load_settings.h"
+#include "vrnlib/frame/package_lock.h"
 
 namespace vrn {
 
@@ -27,6 +29,16 @@ void run_module_program(const ModuleConstants& module, const ProgramInfo& info, 
     const int code = is_run_request(args) ? 1 : 0;
     free_launch_args(&args);
     host::exit_program(code);
+  }
+  // A run in a package holds the package lock before anything is read or
+  // written (handed over by the shell that started it, or taken now).
+  if (is_run_request(args) && parameter_file_state() == ParameterFileState::record) {
+    if (const PackageLock& lock = hold_package_lock(info.name); lock.state != LockState::held) {
+      load_settings();
+      show_lock_refusal(info.name, lock);
+      free_launch_args(&args);
+      host::exit_program(1);
+    }
   }
   const int code = run_module(module, args);
   free_launch_args(&args);
