@@ -49,15 +49,36 @@ std::string field(const std::string& record, size_t from, size_t width) {
   return ::testing::AssertionFailure() << "vrn-keyed check " << base << " found damage";
 }
 
-// True when a list row (rows 3 to 21) holds the text.
-bool listed(const std::string& screen, const std::string& text) {
+// True when a list row (rows 3 to last_row) holds the text.
+bool listed(const std::string& screen, const std::string& text, size_t last_row = 21) {
   std::vector<std::string> rows(1);
   for (char c : screen) {
     if (c == '\n') rows.emplace_back(); else rows.back().push_back(c);
   }
-  for (size_t r = 3; r < rows.size() && r <= 21; ++r)
+  for (size_t r = 3; r < rows.size() && r <= last_row; ++r)
     if (rows[r].find(text) != std::string::npos) return true;
   return false;
+}
+
+// One field's keys: the text, then the key, sent once the cursor stands in
+// the field at (row, column).  The field editor discards keys typed before
+// the field is entered, so no key may go ahead of its field.
+struct Step {
+  int row, column;
+  const char* text;  // sent literally (may be empty)
+  const char* key;   // then this key, by name (may be empty)
+};
+
+::testing::AssertionResult type_steps(TmuxSession& s, std::initializer_list<Step> steps) {
+  for (const Step& step : steps) {
+    if (!s.wait_for_cursor(step.row, step.column))
+      return ::testing::AssertionFailure() << "cursor not at " << step.row << "," << step.column
+                                           << " for \"" << step.text << "\" " << step.key << "\n"
+                                           << s.screen_text();
+    if (step.text[0] != '\0') s.send_text(step.text);
+    if (step.key[0] != '\0') s.send_key(step.key);
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST(CommissionEndToEnd, ScheduleMadeInTheShellIsTakenByTheAccountList) {
@@ -79,20 +100,14 @@ TEST(CommissionEndToEnd, ScheduleMadeInTheShellIsTakenByTheAccountList) {
   // cells and moves on by itself).
   s.send_key("IC");
   ASSERT_TRUE(s.wait_for_text("Ctrl-End stores")) << s.screen_text();
-  s.send_text("zed");
-  s.send_key("Enter");
-  s.send_text("Zed Discount");
-  s.send_key("Enter");
-  s.send_text("5000");
-  s.send_key("Enter");
-  s.send_text("25");
-  s.send_key("Enter");
-  s.send_text("1.5");
-  s.send_key("Enter");
-  s.send_text("3");
-  s.send_key("Enter");
-  s.send_text("30");
-  s.send_key("C-End");
+  ASSERT_TRUE(type_steps(s, {{2, 17, "zed", "Enter"},
+                             {3, 17, "Zed Discount", "Enter"},
+                             {7, 8, "5000", "Enter"},
+                             {7, 17, "25", "Enter"},
+                             {7, 26, "1.5", "Enter"},
+                             {7, 35, "3", "Enter"},
+                             {7, 48, "30", ""},
+                             {8, 8, "", "C-End"}}));
   ASSERT_TRUE(s.wait_for([](const std::string& t) {
     return t.find("Ins adds") != std::string::npos && listed(t, "Zed Discount");
   })) << s.screen_text();
@@ -110,11 +125,13 @@ TEST(CommissionEndToEnd, ScheduleMadeInTheShellIsTakenByTheAccountList) {
   // Changed: the fixed charge typed over, and a line 01 added.
   s.send_keys({"Down", "Enter"});
   ASSERT_TRUE(s.wait_for_text("Ctrl-End stores")) << s.screen_text();
-  s.send_keys({"Down", "Enter"});  // line 00's "up to", then its fixed charge
-  s.send_text("20");
-  s.send_keys({"Enter", "Left", "Left", "Down"});  // line 01's "up to"
-  s.send_text("9000");
-  s.send_key("C-End");
+  ASSERT_TRUE(type_steps(s, {{3, 17, "", "Down"},    // line 00's "up to",
+                             {7, 8, "", "Enter"},    // then its fixed charge
+                             {7, 17, "20", "Enter"},
+                             {7, 26, "", "Left"},
+                             {7, 17, "", "Left"},
+                             {7, 8, "", "Down"},     // line 01's "up to"
+                             {8, 8, "9000", "C-End"}}));
   ASSERT_TRUE(s.wait_for([](const std::string& t) {
     return t.find("Ins adds") != std::string::npos && listed(t, "Zed Discount");
   })) << s.screen_text();
@@ -134,16 +151,21 @@ TEST(CommissionEndToEnd, ScheduleMadeInTheShellIsTakenByTheAccountList) {
   s.send_key("3");
   ASSERT_TRUE(s.wait_for_text("Account List")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("account code")) << s.screen_text();
-  s.send_text("A1");
-  s.send_key("Enter");
-  s.send_text("Test account");
-  s.send_key("Enter");
-  s.send_text("Broker");
-  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
-  s.send_text("ZED");
-  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
-  ASSERT_TRUE(s.wait_for([](const std::string& t) { return listed(t, "Test account"); }))
+  ASSERT_TRUE(type_steps(s, {{21, 1, "A1", "Enter"},
+                             {21, 7, "Test account", "Enter"},
+                             {21, 28, "Broker", "Enter"},
+                             {21, 49, "", "Enter"},
+                             {21, 53, "", "Enter"},
+                             {21, 57, "", "Enter"},
+                             {21, 60, "ZED", "Enter"},
+                             {21, 66, "", "Enter"},
+                             {21, 69, "", "Enter"},
+                             {21, 77, "", "Enter"}}));
+  // Stored once it is in the list above the entry row and the entry row
+  // waits for the next code.
+  ASSERT_TRUE(s.wait_for([](const std::string& t) { return listed(t, "Test account", 17); }))
       << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(21, 1)) << s.screen_text();
   const std::string account = record_of(package.path + "/PROFIT/ACCLIST.DAT", "A1");
   ASSERT_EQ(account.size(), 128u);
   EXPECT_EQ(field(account, 64, 5), std::string("ZED\0\0", 5));
@@ -156,6 +178,7 @@ TEST(CommissionEndToEnd, ScheduleMadeInTheShellIsTakenByTheAccountList) {
       << s.screen_text();
   s.send_keys({"Down", "DC"});
   ASSERT_TRUE(s.wait_for_text("Delete it?")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(12, 44)) << s.screen_text();
   s.send_text("y");
   ASSERT_TRUE(s.wait_for([](const std::string& t) {
     return t.find("Ins adds") != std::string::npos && !listed(t, "Zed Discount") &&

@@ -136,7 +136,7 @@ TEST_F(Package, ShellHelpInAPackageIsNotAReplyLine) {
   TmuxSession s("");
   ASSERT_TRUE(s.started());
   s.send_line("cd " + shell_quoted(pkg_) + " && ./VRN.EXE --help; echo :rc=$?");
-  ASSERT_TRUE(s.wait_for_text(":rc=")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_status_line(":rc=")) << s.screen_text();
   const std::string screen = s.screen_text();
   EXPECT_NE(screen.find(":rc=0"), std::string::npos) << screen;
   EXPECT_NE(screen.find("usage: vrn "), std::string::npos) << screen;
@@ -148,8 +148,8 @@ TEST_F(Package, ShellHelpInAPackageIsNotAReplyLine) {
 // The terminal modes a shell sees after the program ended, as one line.
 std::string terminal_modes(TmuxSession& s) {
   s.send_line("clear; stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon -e -echo -e echo "
-              "-e -icrnl -e icrnl | tr '\\n' ' '; echo :done");
-  EXPECT_TRUE(s.wait_for_text(":done")) << s.screen_text();
+              "-e -icrnl -e icrnl | tr '\\n' ' '; echo :done$?");
+  EXPECT_TRUE(s.wait_for_status_line(":done")) << s.screen_text();
   const std::string screen = s.screen_text();
   std::string modes = screen.substr(0, screen.find(":done"));
   return " " + modes.substr(modes.rfind('\n') + 1);
@@ -160,7 +160,7 @@ TEST_F(Package, UnknownTerminalTypeIsNamedAndTheTerminalLeftAlone) {
   TmuxSession s("");
   ASSERT_TRUE(s.started());
   s.send_line("cd " + shell_quoted(pkg_) + " && TERM=nosuchterm ./VRN.EXE; echo :shell=$?");
-  ASSERT_TRUE(s.wait_for_text(":shell=")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_status_line(":shell=")) << s.screen_text();
   std::string screen = s.screen_text();
   EXPECT_NE(screen.find("vrn: the terminal type 'nosuchterm' (TERM) is unknown here; set TERM"),
             std::string::npos)
@@ -173,7 +173,7 @@ TEST_F(Package, UnknownTerminalTypeIsNamedAndTheTerminalLeftAlone) {
   char line[128];
   vrn::encode_launch_line("T ", "528 101500", "40217", line, sizeof line);
   s.send_line(std::string("clear; TERM=nosuchterm ./VRNMOD1 ") + line + "; echo :module=$?");
-  ASSERT_TRUE(s.wait_for_text(":module=")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_status_line(":module=")) << s.screen_text();
   screen = s.screen_text();
   EXPECT_NE(screen.find("VRNMOD1: the terminal type 'nosuchterm' (TERM) is unknown here"),
             std::string::npos)

@@ -402,6 +402,39 @@ bool TmuxSession::wait_for_text_gone(std::string_view text, std::chrono::millise
                   timeout);
 }
 
+bool TmuxSession::wait_for_status_line(std::string_view marker,
+                                       std::chrono::milliseconds timeout) {
+  const std::string wanted(marker);
+  return wait_for([&](const std::string& screen) {
+    const std::vector<std::string> rows = split_lines(screen);
+    for (size_t r = 0; r + 1 < rows.size(); ++r) {
+      const std::string& row = rows[r];
+      for (size_t at = row.find(wanted); at != std::string::npos; at = row.find(wanted, at + 1)) {
+        size_t end = at + wanted.size();
+        const size_t digits = end;
+        while (end < row.size() && row[end] >= '0' && row[end] <= '9') ++end;
+        if (end == digits || row.find_first_not_of(' ', end) != std::string::npos) continue;
+        for (size_t later = r + 1; later < rows.size(); ++later)
+          if (rows[later].rfind("$", 0) == 0) return true;
+      }
+    }
+    return false;
+  }, timeout);
+}
+
+bool TmuxSession::wait_for_cursor(int row, int column, std::chrono::milliseconds timeout) {
+  if (!started_) return false;
+  const std::string want = std::to_string(row) + "," + std::to_string(column);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::string at = tmux({"display-message", "-p", "-t", target_, "#{cursor_y},#{cursor_x}"});
+    while (!at.empty() && (at.back() == '\n' || at.back() == '\r')) at.pop_back();
+    if (at == want) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
 bool TmuxSession::exited() {
   return tmux({"display-message", "-p", "-t", target_, "#{pane_dead}"}).rfind("1", 0) == 0;
 }

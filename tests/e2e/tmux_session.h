@@ -96,6 +96,18 @@ class TmuxSession {
   // Waits until the predicate holds for the screen text.
   bool wait_for(const std::function<bool(const std::string&)>& ready,
                 std::chrono::milliseconds timeout = kDefaultWait);
+  // Waits until a row shows `marker` followed by a number that ends the
+  // row's text, with the shell's prompt ("$") starting a later row: the
+  // answer of `echo MARKER$?` once every command of the line has ended.
+  // The echo of the typed line shows MARKER followed by "$?", so it is
+  // never taken for the answer.  For shell sessions.
+  bool wait_for_status_line(std::string_view marker,
+                            std::chrono::milliseconds timeout = kDefaultWait);
+  // Waits until the terminal's cursor stands at (row, column), 0-based.
+  // The field editors discard keys typed ahead when a field is entered and
+  // place the cursor in the field only after that, so a key sent once the
+  // cursor stands in its field is never discarded.
+  bool wait_for_cursor(int row, int column, std::chrono::milliseconds timeout = kDefaultWait);
   // Waits until the command of the pane has ended; false on timeout.
   bool wait_for_exit(std::chrono::milliseconds timeout = kDefaultWait);
   // True when the pane's command has ended.

@@ -62,5 +62,19 @@ TEST(TmuxSession, ShellSessionHasUserTerminalAndResizes) {
   ASSERT_TRUE(s.wait_for_text("20 70"));
 }
 
+TEST(TmuxSession, StatusLineIsTheAnswerNotTheTypedLine) {
+  TmuxSession s("");
+  ASSERT_TRUE(s.started());
+  // The typed line shows the marker at once; only the printed status counts.
+  s.send_text("sleep 0.3; echo :x=$?");
+  ASSERT_TRUE(s.wait_for_text(":x=$?"));
+  EXPECT_FALSE(s.wait_for_status_line(":x=", std::chrono::milliseconds(200))) << s.screen_text();
+  s.send_key("Enter");
+  ASSERT_TRUE(s.wait_for_status_line(":x=")) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("\n:x=0"), std::string::npos) << s.screen_text();
+  // The cursor stands after the prompt of the new line.
+  EXPECT_TRUE(s.wait_for_cursor(2, 2)) << s.screen_text();
+}
+
 }  // namespace
 }  // namespace e2e

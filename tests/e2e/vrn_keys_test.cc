@@ -190,8 +190,8 @@ void check_terminal_restored(WayOut how) {
   ASSERT_TRUE(s.wait_for_text_gone(kQuestion)) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("marker-before-start")) << s.screen_text();
   s.send_line("clear; stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon -e -echo -e echo "
-              "-e -icrnl -e icrnl -e -isig -e isig -e -ixon -e ixon | tr '\\n' ' '; echo :done");
-  ASSERT_TRUE(s.wait_for_text(":done")) << s.screen_text();
+              "-e -icrnl -e icrnl -e -isig -e isig -e -ixon -e ixon | tr '\\n' ' '; echo :done$?");
+  ASSERT_TRUE(s.wait_for_status_line(":done")) << s.screen_text();
   std::string screen = s.screen_text();
   std::string modes = screen.substr(0, screen.find(":done"));
   modes = " " + modes.substr(modes.rfind('\n') + 1);
