@@ -70,18 +70,30 @@ TEST(PasteEndToEnd, PastedNameLongerThanTheFieldKeepsWhatTheFieldHolds) {
   start_shell(s);
   s.send_key("1");
   ASSERT_TRUE(s.wait_for_text("INDU")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(21, 1)) << s.screen_text();
   s.send_text("PASTE");
   s.send_key("Enter");
   ASSERT_TRUE(s.wait_for_text("Enter security or index name.")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(21, 10)) << s.screen_text();
   const std::string pasted = "Pasted Name Holding Company of The-Americas Incorporated 123";
   ASSERT_EQ(pasted.size(), 60u);
   s.paste_text(pasted);
   ASSERT_TRUE(s.wait_for_text(pasted.substr(0, 35))) << s.screen_text();
-  // The rest of the paste went with the name: the form goes on as typed.
-  s.send_keys({"Enter", "Enter", "Enter"});
-  s.send_text("NY");
-  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
-  s.send_text("060192");
+  // The rest of the paste went with the name: the form goes on as typed,
+  // each field's keys once the cursor stands in it (keys typed ahead of a
+  // field are discarded).
+  struct Step {
+    int column;
+    const char* text;
+    const char* key;
+  };
+  for (const Step& step : {Step{48, "", "Enter"}, Step{50, "", "Enter"}, Step{52, "", "Enter"},
+                           Step{54, "NY", ""}, Step{58, "", "Enter"}, Step{66, "", "Enter"},
+                           Step{68, "", "Enter"}, Step{70, "", "Enter"}, Step{70, "060192", ""}}) {
+    ASSERT_TRUE(s.wait_for_cursor(21, step.column)) << step.column << "\n" << s.screen_text();
+    if (step.text[0] != '\0') s.send_text(step.text);
+    if (step.key[0] != '\0') s.send_key(step.key);
+  }
   ASSERT_TRUE(s.wait_for([](const std::string& t) { return edit_row_blank_and_listed(t, "PASTE"); }))
       << s.screen_text();
   s.send_key("Escape");

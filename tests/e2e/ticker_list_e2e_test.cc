@@ -25,6 +25,37 @@ struct Package : ScratchPackage {
   Package() : ScratchPackage("vrn_list_e2e") {}
 };
 
+// The edit row and the columns of its fields.
+constexpr int kEditRow = 21;
+constexpr int kDateColumn = 70;
+
+// Types a new ticker into the edit row up to its first data date, each
+// field's keys once the cursor stands in it (the field editor discards keys
+// typed ahead of a field): type, storage, display keep their defaults;
+// market NY (it fills its field); report code, options flag and status keep
+// theirs; and Enter once in the empty date field, which it does not leave.
+::testing::AssertionResult type_up_to_the_date(TmuxSession& s, const std::string& symbol,
+                                               const std::string& name) {
+  struct Step {
+    int column;
+    std::string text;
+    const char* key;
+  };
+  const Step steps[] = {{1, symbol, "Enter"}, {10, name, "Enter"}, {48, "", "Enter"},
+                        {50, "", "Enter"},    {52, "", "Enter"},   {54, "NY", ""},
+                        {58, "", "Enter"},    {66, "", "Enter"},   {68, "", "Enter"},
+                        {kDateColumn, "", "Enter"}};
+  for (const Step& step : steps) {
+    if (!s.wait_for_cursor(kEditRow, step.column))
+      return ::testing::AssertionFailure() << "cursor not in the field at column " << step.column
+                                           << "\n" << s.screen_text();
+    if (!step.text.empty()) s.send_text(step.text);
+    if (step.key[0] != '\0') s.send_key(step.key);
+  }
+  if (s.wait_for_cursor(kEditRow, kDateColumn)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cursor not in the date field\n" << s.screen_text();
+}
+
 TEST(TickerListEndToEnd, NewTickerIsStoredWithItsDataFileAndDeleted) {
   Package package;
   ASSERT_FALSE(package.path.empty());
@@ -38,14 +69,8 @@ TEST(TickerListEndToEnd, NewTickerIsStoredWithItsDataFileAndDeleted) {
   ASSERT_TRUE(s.wait_for_text("Master Ticker List")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("INDU")) << s.screen_text();
 
-  s.send_text("NEWCO");
-  s.send_key("Enter");
-  s.send_text("New Company Inc");
-  // type, storage, display keep their defaults; market NY; report code,
-  // options flag and status keep theirs; the date fills its field.
-  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
-  s.send_text("NY");
-  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
+  // The date fills its field.
+  ASSERT_TRUE(type_up_to_the_date(s, "NEWCO", "New Company Inc"));
   s.send_text("060192");
   // Stored: the edit row is blank again and the list shows the ticker.
   ASSERT_TRUE(s.wait_for([](const std::string& t) {
@@ -68,6 +93,7 @@ TEST(TickerListEndToEnd, NewTickerIsStoredWithItsDataFileAndDeleted) {
   EXPECT_EQ(std::string(bytes.data() + 67, 5), "ZQORZ");
 
   // Without data the ticker goes without a question.
+  ASSERT_TRUE(s.wait_for_cursor(kEditRow, 1)) << s.screen_text();
   s.send_text("NEWCO");
   s.send_key("BSpace");  // not the delete key: the symbol is typed again
   s.send_text("O");
@@ -123,12 +149,7 @@ TEST(TickerListEndToEnd, DaysTypedByHandCountAsData) {
   // NEW1 with the first data date 12/01/26 (recent: the help page says so).
   s.send_key("1");
   ASSERT_TRUE(s.wait_for_text("INDU")) << s.screen_text();
-  s.send_text("NEW1");
-  s.send_key("Enter");
-  s.send_text("New One");
-  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
-  s.send_text("NY");
-  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
+  ASSERT_TRUE(type_up_to_the_date(s, "NEW1", "New One"));
   s.send_text("120126");
   ASSERT_TRUE(s.wait_for_text("Press any key to exit help message.")) << s.screen_text();
   s.send_key("Space");
@@ -148,14 +169,18 @@ TEST(TickerListEndToEnd, DaysTypedByHandCountAsData) {
   s.send_key("4");
   ASSERT_TRUE(s.wait_for_text("Ticker Data Maintenance")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("Enter ticker symbol")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(1, 9)) << s.screen_text();
   s.send_text("NEW1");
   s.send_key("Enter");
   ASSERT_TRUE(s.wait_for_text("Enter date of price change")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(kEditRow, 2)) << s.screen_text();
   s.send_text("121426");
   ASSERT_TRUE(s.wait_for_text("Enter the day's Opening Price.")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(kEditRow, 13)) << s.screen_text();
   s.send_text("10");
   s.send_key("Enter");
   ASSERT_TRUE(s.wait_for_text("Enter the day's High Price.")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(kEditRow, 27)) << s.screen_text();
   s.send_key("Escape");
   ASSERT_TRUE(s.wait_for_text("Enter date of price change")) << s.screen_text();
   s.send_key("Escape");
@@ -177,9 +202,11 @@ TEST(TickerListEndToEnd, DaysTypedByHandCountAsData) {
   // Ctrl-Backspace (sent as Alt-Backspace) on NEW1 now asks; No keeps it.
   s.send_key("1");
   ASSERT_TRUE(s.wait_for_text("INDU")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(kEditRow, 1)) << s.screen_text();
   s.send_text("NEW1");
   s.send_key("Enter");
   ASSERT_TRUE(s.wait_for_text("Enter security or index name.")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(kEditRow, 10)) << s.screen_text();
   s.send_key("M-BSpace");
   ASSERT_TRUE(s.wait_for_text("DELETE TICKER DATA FILE")) << s.screen_text();
   s.send_text("n");
@@ -244,13 +271,8 @@ bool open_ticker_list(TmuxSession& s) {
 
 // Types a new ticker up to its first data date field.
 bool type_new_ticker_up_to_its_date(TmuxSession& s, const char* symbol) {
-  s.send_text(symbol);
-  s.send_key("Enter");
-  s.send_text("New Company Inc");
-  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
-  s.send_text("NY");
-  s.send_keys({"Enter", "Enter", "Enter", "Enter"});
-  return s.wait_for_text("Enter first data date.");
+  return type_up_to_the_date(s, symbol, "New Company Inc") &&
+         s.wait_for_text("Enter first data date.");
 }
 
 // Waits until the date field on the edit row shows the cells.
@@ -331,6 +353,7 @@ TEST(TickerListEndToEnd, FirstDataDateTheFileCannotHoldIsRefused) {
   // The field is edited again; leaving the ticker stores nothing.
   ASSERT_TRUE(s.wait_for_text_gone("cannot store the date")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("Enter first data date.")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_cursor(kEditRow, kDateColumn)) << s.screen_text();
   s.send_key("Escape");
   ASSERT_TRUE(s.wait_for_text("Enter security symbol")) << s.screen_text();
   // Checking a 1979 date fills in that year's holidays: holiday.idx is the
