@@ -15,6 +15,7 @@
 #include "host/file_system.h"
 #include "host/headless.h"
 #include "host/memory_file_system.h"
+#include "host/print_spool.h"
 #include "host/posix_file_system.h"
 #include "host/virtual_pc.h"
 #include "tests/support/scratch_package.h"
@@ -169,6 +170,27 @@ TEST_P(DosOnEachFileSystem, AnOpenFileSaysWhichFileItIsAndCanBeKeptAcrossExec) {
   fs.close(file);
   EXPECT_EQ(fs.stat_open(file, &open_info).error, EBADF);
   EXPECT_EQ(fs.keep_across_exec(file).error, EBADF);
+}
+
+// Printed bytes are appended to the spool (never over what another run left
+// there) once held bytes are written; a read-only spool refuses printing.
+TEST_P(DosOnEachFileSystem, PrinterBytesAreAppendedToTheSpool) {
+  make_file(kSpoolFileName, "old\n");
+  ASSERT_TRUE(spool_writable());
+  for (char c : std::string("new")) ASSERT_TRUE(spool_append(static_cast<uint8_t>(c)));
+  spool_flush();
+  EXPECT_EQ(contents(kSpoolFileName), "old\nnew");
+  ASSERT_TRUE(spool_append('!'));
+  spool_close();
+  EXPECT_EQ(contents(kSpoolFileName), "old\nnew!");
+  std::string read;
+  EXPECT_EQ(read_spool(&read, 100), 0);
+  EXPECT_EQ(read, "old\nnew!");
+
+  make_read_only(kSpoolFileName);
+  EXPECT_FALSE(spool_writable());
+  EXPECT_FALSE(spool_append('x'));
+  EXPECT_EQ(contents(kSpoolFileName), "old\nnew!");
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, DosOnEachFileSystem, ::testing::Values(false, true),

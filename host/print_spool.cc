@@ -71,6 +71,79 @@ int clear_spool() {
   return r.ok() || r.error == ENOENT ? 0 : r.error;
 }
 
+namespace {
+
+constexpr size_t kSpoolBufferBytes = 4096;
+
+struct SpoolWriter {
+  int32_t file = -1;
+  std::string held;
+};
+SpoolWriter g_spool;
+
+bool write_held() {
+  if (g_spool.held.empty()) return true;
+  FileSystem& fs = file_system();
+  const FileResult end = fs.size(g_spool.file);
+  bool ok = end.ok();
+  size_t done = 0;
+  while (ok && done < g_spool.held.size()) {
+    const FileResult n = fs.write_at(g_spool.file, end.value + static_cast<int64_t>(done),
+                                     g_spool.held.data() + done,
+                                     static_cast<uint32_t>(g_spool.held.size() - done));
+    ok = n.ok() && n.value > 0;
+    if (ok) done += static_cast<size_t>(n.value);
+  }
+  g_spool.held.clear();
+  return ok;
+}
+
+bool open_spool() {
+  FileSystem& fs = file_system();
+  FileInfo info;
+  const FileResult looked = fs.stat(kSpoolFileName, &info);
+  if (!looked.ok()) return false;
+  const FileResult opened =
+      info.exists ? fs.open(kSpoolFileName, OpenMode::write) : fs.create(kSpoolFileName, false);
+  if (!opened.ok()) return false;
+  g_spool.file = static_cast<int32_t>(opened.value);
+  return true;
+}
+
+}  // namespace
+
+bool spool_writable() {
+  if (g_spool.file >= 0) return true;
+  FileSystem& fs = file_system();
+  FileInfo info;
+  if (fs.stat(kSpoolFileName, &info).ok() && info.exists) {
+    if (!info.is_regular || info.read_only) return false;
+    const FileResult opened = fs.open(kSpoolFileName, OpenMode::write);
+    if (opened.ok()) fs.close(static_cast<int32_t>(opened.value));
+    return opened.ok();
+  }
+  return ::access(".", W_OK) == 0;
+}
+
+bool spool_append(uint8_t byte) {
+  if (g_spool.file < 0 && (!spool_writable() || !open_spool())) return false;
+  g_spool.held.push_back(static_cast<char>(byte));
+  if (g_spool.held.size() < kSpoolBufferBytes || write_held()) return true;
+  spool_close();
+  return false;
+}
+
+void spool_flush() {
+  if (g_spool.file >= 0) write_held();
+}
+
+void spool_close() {
+  if (g_spool.file < 0) return;
+  write_held();
+  file_system().close(g_spool.file);
+  g_spool.file = -1;
+}
+
 int print_file_on_host(const char* name, bool raw) {
   std::vector<char*> argv;
   char lp[] = "lp";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,19 @@ int clear_spool();
 // waits for it.  0 when it succeeded; -1 when lp could not be started;
 // else its exit status.
 int print_file_on_host(const char* name, bool raw);
+
+// The printer port's side: bytes printed are appended to the spool, held in
+// a small buffer as a printer's own buffer would be and written at its end
+// (always at the file's current end, so another writer's bytes are never
+// overwritten).  spool_writable: the spool is open, or can be opened or
+// made in the current directory (a file without any write permission bit
+// is read-only for every user).  spool_append: false when the spool could
+// not be opened or a write failed; the spool is then closed.
+bool spool_writable();
+bool spool_append(uint8_t byte);
+// Writes what is held; the spool stays open.
+void spool_flush();
+// Writes what is held and closes the spool (before an exec or exit).
+void spool_close();
 
 }  // namespace host

@@ -54,6 +54,7 @@
 #include "host/backend.h"
 #include "host/bios.h"
 #include "host/key_decoder.h"
+#include "host/print_spool.h"
 #include "host/program.h"
 #include "host/terminal_caps.h"
 #include "host/terminal_modes.h"
@@ -71,7 +72,6 @@ constexpr const char* kPasteModeOn = "\x1b[?2004h";
 constexpr const char* kPasteModeOff = "\x1b[?2004l";
 // Decoded keys waiting for the program; beyond this a paste is cut off.
 constexpr size_t kMaxQueuedKeys = 1u << 16;
-constexpr const char* kSpoolName = "VRNPRINT.SPL";
 constexpr const char* kTooSmallMessage = "Please enlarge the terminal to 80x25";
 
 // Terminal control strings kept in plain buffers for the signal handlers.
@@ -126,7 +126,6 @@ struct TerminalState {
   // Started by hand-over and not yet waited for a key: keys are kept.
   bool starting = false;
   std::string kept_stderr;
-  FILE* spool = nullptr;
   int wake_pipe[2] = {-1, -1};
   Pacer key_polls;     // a loop that polls the keyboard (a timed wait for a key)
   Pacer clock_waits;   // a loop that watches the clock (a tone's length)
@@ -358,18 +357,13 @@ bool take_terminal() {
   return true;
 }
 
-void close_spool() {
-  if (g.spool) {
-    std::fclose(g.spool);
-    g.spool = nullptr;
-  }
-}
+void close_spool() { spool_close(); }
 
 // Draws the screen, or the too-small message.
 void terminal_flush() {
   // Printed bytes reach the spool file whenever the program waits for or
   // polls a key, so a report is on disk before the user can do anything else.
-  if (g.spool) std::fflush(g.spool);
+  spool_flush();
   if (!take_terminal()) return;
   handle_terminal_events();
   if (g.too_small) {
@@ -553,28 +547,8 @@ void terminal_sound(uint16_t frequency, bool on) {
   if (take_terminal()) render_bell(&g.render);
 }
 
-// The spool can be written: open, or creatable / appendable in the current directory.
-bool spool_writable() {
-  if (g.spool) return true;
-  struct stat st{};
-  if (::stat(kSpoolName, &st) == 0) {
-    // A file without any write permission bit is read-only, for root too.
-    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 && ::access(kSpoolName, W_OK) == 0;
-  }
-  return ::access(".", W_OK) == 0;
-}
-
 uint8_t terminal_print(uint8_t character) {
-  if (!g.spool) {
-    if (!spool_writable()) return kPrinterIoError;
-    g.spool = std::fopen(kSpoolName, "ab");
-    if (!g.spool) return kPrinterIoError;
-  }
-  if (std::fputc(character, g.spool) == EOF) {
-    close_spool();
-    return kPrinterIoError;
-  }
-  return kPrinterReady;
+  return spool_append(character) ? kPrinterReady : kPrinterIoError;
 }
 
 uint8_t terminal_printer_status() { return spool_writable() ? kPrinterReady : kPrinterIoError; }
