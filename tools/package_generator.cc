@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "host/dos_files.h"
+#include "host/file_system.h"
 #include "host/shell_services.h"
 #include "shell/commission_schedules.h"
 #include "shell/demo_market.h"
@@ -169,14 +170,22 @@ struct Walk {
   }
 };
 
-// Writes the bytes as a new file in one write; false when that fails.
-bool write_new_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int16_t handle = host::dos_create_new(path).handle();
-  if (handle < 0) return false;
+// Writes the bytes as a new file in one write; false when that fails or
+// the name is taken.  The generator names every file itself in a directory
+// it made, so the name is used exactly as given (backslashes become "/"),
+// without the DOS services' case-insensitive search of the directory.
+bool write_new_file(const std::string& dos_path, const std::vector<uint8_t>& bytes) {
+  std::string path = dos_path;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  host::FileSystem& fs = host::file_system();
+  const host::FileResult created = fs.create(path, true);
+  if (!created.ok()) return false;
+  const int32_t file = static_cast<int32_t>(created.value);
   const bool written =
-      host::dos_write(handle, bytes.data(), static_cast<uint32_t>(bytes.size())).count() ==
-      static_cast<int32_t>(bytes.size());
-  return host::dos_close(handle).ok() && written;
+      fs.write_at(file, 0, bytes.data(), static_cast<uint32_t>(bytes.size())).value ==
+      static_cast<int64_t>(bytes.size());
+  return fs.close(file).ok() && written;
 }
 
 // A ticker data file as the price file functions leave it after the days
