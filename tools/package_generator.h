@@ -24,7 +24,10 @@
 
 namespace vrn::gen {
 
-inline constexpr int32_t kMostSecurities = 32767;  // the list's record numbers are 16-bit words
+// The list's record numbers are 16-bit words: it holds at most 32,767
+// records, the three index tickers among them.
+inline constexpr int32_t kMostListRecords = 32767;
+inline constexpr int32_t kMostSecurities = kMostListRecords - 3;
 inline constexpr int32_t kMostDataFiles = 1000000;
 inline constexpr int32_t kMostYears = 40;           // day numbers are 16-bit words
 

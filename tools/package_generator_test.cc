@@ -278,8 +278,8 @@ TEST(GenArguments, UsageAndLimits) {
     bool ok;
   };
   const Case cases[] = {
-      {{"pkg", "--securities", "32767", "--data-files", "100000", "--years", "0"}, true},
-      {{"pkg", "--securities", "32768"}, false},
+      {{"pkg", "--securities", "32764", "--data-files", "100000", "--years", "0"}, true},
+      {{"pkg", "--securities", "32765"}, false},  // with the index tickers, over the list's limit
       {{"pkg", "--years", "2"}, false},
       {{"--securities", "5"}, false},
       {{"pkg", "--securities", "-1"}, false},
