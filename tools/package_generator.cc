@@ -20,6 +20,7 @@
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/load_settings.h"
+#include "vrnlib/frame/package_lock.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/prices/market_data.h"
 #include "vrnlib/prices/price_codes.h"
@@ -610,7 +611,16 @@ int generate_package(const GenOptions& options, GenReport* report, std::string* 
     *message = "cannot enter " + dir;
     return 1;
   }
-  const int result = generate_in_package(options, report, message);
+  // One writer per package, as for every program of it.
+  PackageLock lock;
+  int result = 1;
+  if (take_package_lock(host::file_system(), "", host::LockKind::exclusive,
+                        this_process_holder("vrn-gen"), &lock) != LockState::held) {
+    *message = lock_refusal_text(lock);
+  } else {
+    result = generate_in_package(options, report, message);
+  }
+  release_package_lock(&lock);
   host::change_directory(previous);
   return result;
 }
