@@ -37,7 +37,10 @@ bool selected(TmuxSession& s, int entry) {
 
 // After a function was chosen: waits until the shell is back from it, with
 // its entry selected.  A function that shows a screen of its own is left
-// with Esc (sent only while no menu is on the screen).
+// with Esc, sent only while a screen of the function is up (no menu, not
+// blank) and at most once per screen: the next Esc waits until the screen
+// has answered this one, so that none reaches the shell as it starts again
+// (keys typed while it starts are its keys).
 bool back_in_menu_on(TmuxSession& s, int entry, const std::string& title) {
   const std::string back = "Back from " + title + ".";
   for (int round = 0; round < 6; ++round) {
@@ -45,7 +48,12 @@ bool back_in_menu_on(TmuxSession& s, int entry, const std::string& title) {
           return text.find(back) != std::string::npos && selected(s, entry);
         }, std::chrono::milliseconds(1500)))
       return true;
-    if (s.screen_text().find("Current date:") == std::string::npos) s.send_key("Escape");
+    const std::string shown = s.screen_text();
+    if (shown.find("Current date:") != std::string::npos ||
+        shown.find_first_not_of(" \n") == std::string::npos)
+      continue;
+    s.send_key("Escape");
+    s.wait_for([&](const std::string& text) { return text != shown; });
   }
   return false;
 }

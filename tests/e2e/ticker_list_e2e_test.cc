@@ -316,8 +316,13 @@ TEST(TickerListEndToEnd, FirstDataDateIsTakenOnlyWhole) {
   // and its new data file starts on that day.
   s.send_key("C-d");
   s.send_text("12/15/26");
-  if (s.wait_for_text("First Data Date Is Recent", std::chrono::milliseconds(2000)))
-    s.send_key("Enter");
+  // A date near the package's current date first brings a page saying so
+  // (whether it does depends on the day the package was made); a key goes on.
+  ASSERT_TRUE(s.wait_for([](const std::string& t) {
+    return t.find("First Data Date Is Recent") != std::string::npos ||
+           t.find("Enter security symbol") != std::string::npos;
+  })) << s.screen_text();
+  if (s.screen_text().find("First Data Date Is Recent") != std::string::npos) s.send_key("Enter");
   std::string file;
   for (int i = 0; i < 100 && (file = package.find("NEWCO.DTA")).empty(); ++i) usleep(50 * 1000);
   ASSERT_FALSE(file.empty()) << s.screen_text();
