@@ -1,7 +1,9 @@
 // Include New Data Files at the size of the largest packages, run by hand:
-//   build/bench/include_bench [COUNT...]      (default 1000 10000 32767)
+//   build/bench/include_bench [--lower-case-share P] [COUNT...]
+//                                            (default 1000 10000 32767)
 // For each COUNT a generated package holds COUNT ticker data files (the
-// three index files among them) and a master ticker list of the index
+// three index files among them; P percent of the others under lower-case
+// names, as copied from old media) and a master ticker list of the index
 // tickers only; the housekeeping function runs headless over it and builds
 // the list from every file.  The floor, measured in the same run over the
 // same files, is what the function cannot avoid per file: open, read the
@@ -51,7 +53,7 @@ struct Result {
 
 // The floor over the package's data files: per file one open, one read of
 // the header block, one close and one keyed "S" into a list of its own.
-double measure_floor(const std::vector<std::string>& symbols) {
+double measure_floor(const std::vector<std::string>& names) {
   char fields[17][40] = {};
   char* buffers[17];
   for (int f = 0; f < 17; ++f) buffers[f] = fields[f];
@@ -61,9 +63,8 @@ double measure_floor(const std::vector<std::string>& symbols) {
   const auto start = Clock::now();
   if (vrn::keyed_access(0, 0, 'O', key, map) != 0) return -1;
   uint8_t block[vrn::kPriceBlockSize];
-  for (const std::string& symbol : symbols) {
-    char path[vrn::kPricePathSize];
-    vrn::price_file_name(path, symbol.c_str(), 0);
+  for (const std::string& name : names) {
+    const std::string path = vrn::settings.ticker_data_path + name;
     const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
     if (handle < 0) return -1;
     vrn::read_page(handle, vrn::kHeaderBlock, block);
@@ -73,7 +74,7 @@ double measure_floor(const std::vector<std::string>& symbols) {
       std::memcpy(fields[f], block + vrn::kTickerHeaderFields[f].offset,
                   static_cast<size_t>(vrn::kTickerHeaderFields[f].width));
     std::memset(key, 0, sizeof key);
-    std::snprintf(key, sizeof key, "%s", symbol.c_str());
+    std::snprintf(key, sizeof key, "%s", fields[1]);
     if (vrn::keyed_access(0, 0, 'S', key, map) <= 0) return -1;
   }
   vrn::keyed_access(0, 0, 'C', key, map);
@@ -94,7 +95,7 @@ size_t count_list(const std::string& base) {
   return n;
 }
 
-bool run(int32_t count, const std::string& scratch, Result* result) {
+bool run(int32_t count, int32_t lower_case_share, const std::string& scratch, Result* result) {
   result->count = count;
   const std::string dir = scratch + "/pkg" + std::to_string(count);
   vrn::gen::GenOptions options;
@@ -103,6 +104,7 @@ bool run(int32_t count, const std::string& scratch, Result* result) {
   options.securities = 0;
   options.data_files = count - vrn::kIndexCount;
   options.years = 0;  // the function reads headers only
+  options.lower_case_share = lower_case_share;
   vrn::gen::GenReport report;
   std::string message;
   auto start = Clock::now();
@@ -116,9 +118,11 @@ bool run(int32_t count, const std::string& scratch, Result* result) {
   host::change_directory(dir);
   vrn::load_settings();
   vrn::fill_shared_field_numbers();
-  std::vector<std::string> symbols(vrn::kIndexSymbols, vrn::kIndexSymbols + vrn::kIndexCount);
-  for (int32_t i = 0; i < options.data_files; ++i) symbols.push_back(vrn::gen::extra_symbol(i, options.seed));
-  result->floor = measure_floor(symbols);
+  // The files by their names on disk.
+  std::vector<std::string> names;
+  for (const char* symbol : vrn::kIndexSymbols) names.push_back(std::string(symbol) + vrn::kTickerFileExtension);
+  for (int32_t i = 0; i < options.data_files; ++i) names.push_back(vrn::gen::extra_file_name(i, options));
+  result->floor = measure_floor(names);
   host::dos_delete(std::string(vrn::settings.ticker_data_path) + "FLOOR.DAT");
   host::dos_delete(std::string(vrn::settings.ticker_data_path) + "FLOOR.IDX");
 
@@ -139,10 +143,16 @@ bool run(int32_t count, const std::string& scratch, Result* result) {
 
 int main(int argc, char** argv) {
   std::vector<int32_t> counts;
+  int32_t lower_case_share = 0;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--lower-case-share") == 0 && i + 1 < argc) {
+      lower_case_share = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
+      if (lower_case_share >= 0 && lower_case_share <= 100) continue;
+    }
     const long n = std::strtol(argv[i], nullptr, 10);
     if (n < vrn::kIndexCount || n > 1000000) {
-      std::fprintf(stderr, "usage: include_bench [COUNT...]  (each from 3 to 1000000)\n");
+      std::fprintf(stderr, "usage: include_bench [--lower-case-share P] [COUNT...]  (P 0 to 100, "
+                           "each COUNT from 3 to 1000000)\n");
       return 2;
     }
     counts.push_back(static_cast<int32_t>(n));
@@ -162,7 +172,7 @@ int main(int argc, char** argv) {
   std::vector<Result> results;
   for (int32_t count : counts) {
     Result r;
-    if (!run(count, scratch, &r)) break;
+    if (!run(count, lower_case_share, scratch, &r)) break;
     results.push_back(r);
     std::printf("%8d %9.2fs %9.2fs %9.3fs %8.2f %8zu\n", r.count, r.generate, r.include, r.floor,
                 r.floor > 0 ? r.include / r.floor : 0.0, r.listed);

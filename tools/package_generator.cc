@@ -510,8 +510,7 @@ int generate_in_package(const GenOptions& options, GenReport* report, std::strin
   if (!ok) return 1;
   // Extra files: the lower-case share of them spread evenly.
   for (int32_t i = 0; i < options.data_files; ++i) {
-    const bool lower_name = (static_cast<int64_t>(i) + 1) * options.lower_case_share / 100 !=
-                            static_cast<int64_t>(i) * options.lower_case_share / 100;
+    const bool lower_name = extra_file_name(i, options) != extra_symbol(i, options.seed) + kTickerFileExtension;
     if (!make_file(i, extra_symbol(i, options.seed), 0x20000000u, false, lower_name)) return 1;
   }
   return write_accounts(message) ? 0 : 1;
@@ -529,6 +528,13 @@ std::string extra_symbol(int32_t i, uint32_t seed) {
   const uint32_t v = static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(i)) * kSpread + seed) %
                                            kExtraSymbolCount);
   return letters(v, 5, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+std::string extra_file_name(int32_t i, const GenOptions& options) {
+  const std::string name = extra_symbol(i, options.seed) + kTickerFileExtension;
+  const bool lower_name = (static_cast<int64_t>(i) + 1) * options.lower_case_share / 100 !=
+                          static_cast<int64_t>(i) * options.lower_case_share / 100;
+  return lower_name ? lower(name) : name;
 }
 
 bool parse_gen_arguments(const std::vector<std::string>& arguments, GenOptions* options,

@@ -58,6 +58,9 @@ struct GenReport {
 // The symbol of security i (0-based) of the list, and of extra data file i.
 std::string security_symbol(int32_t i, uint32_t seed);
 std::string extra_symbol(int32_t i, uint32_t seed);
+// The name on disk of extra data file i: "SYMBOL.DTA", or in lower case
+// for the lower-case share of them, spread evenly.
+std::string extra_file_name(int32_t i, const GenOptions& options);
 
 // Makes the package.  0 on success; otherwise 1 and a message.  Leaves the
 // current directory as it found it.
