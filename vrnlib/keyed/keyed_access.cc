@@ -5,6 +5,7 @@
 
 #include "host/dos_files.h"
 #include "vrnlib/base/block_io.h"
+#include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/diag/heap_buffer.h"
 #include "vrnlib/keyed/keyed_file.h"
@@ -151,20 +152,85 @@ int16_t make_durable(KeyedFile& file, bool index, bool data) {
   return r;
 }
 
+// What a new key's store changes before its insert, kept so that a store
+// whose page or record writes fail (a full disk) is taken back whole: the
+// header as it was and the free pages it took, as they were.
+struct StoreUndo {
+  uint8_t header[kPageSize];
+  int kept = 0;
+  uint16_t page_numbers[kMostInsertPages];
+  uint8_t pages[kMostInsertPages][kPageSize];
+};
+
+void begin_undo(const KeyedFile& file, StoreUndo* undo) {
+  read_index_page(file, 1, undo->header);
+  undo->kept = 0;
+}
+
+// Keeps page `page` as it is before allocate_page gives and clears it.
+void keep_page(const KeyedFile& file, StoreUndo* undo, uint16_t page) {
+  if (undo->kept >= kMostInsertPages) return;
+  undo->page_numbers[undo->kept] = page;
+  read_index_page(file, page, undo->pages[undo->kept]);
+  ++undo->kept;
+}
+
+void take_back(const KeyedFile& file, const StoreUndo& undo) {
+  for (int i = undo.kept - 1; i >= 0; --i) write_index_page(file, undo.page_numbers[i], undo.pages[i]);
+  write_index_page(file, 1, undo.header);
+}
+
+// Allocates the pages of an insert ahead of it; false when a write failed.
+bool take_pages(KeyedFile& file, int count, PageSupply* supply, StoreUndo* undo) {
+  HeapBuffer header(kPageSize);
+  for (int i = 0; i < count; ++i) {
+    read_index_page(file, 1, header.bytes);
+    const uint16_t head = get_uword(header.bytes, kHeaderFreePage);
+    const uint16_t next = get_uword(header.bytes, kHeaderNextPage);
+    if (head >= 2 && head < next) keep_page(file, undo, head);
+    const uint32_t errors = file_errors_shown();
+    const uint16_t page = allocate_page(file);
+    if (page == 0 || file_errors_shown() != errors) return false;
+    supply->pages[supply->count++] = page;
+  }
+  return true;
+}
+
+// A new key goes in only when its record and every page its insert needs
+// can be had, so that a full file refuses the store before any write: no
+// record without a key, no page without its place in the tree.
+int16_t store_new_key(KeyedFile& file, int16_t key_number, const TreeSearch& s, const uint8_t* k,
+                      int length, const RecordMap& map) {
+  const int needed = pages_for_insert(file, key_number, s, k, length);
+  if (needed < 0) return 0;
+  if (!record_available(file) || pages_available(file, needed) < needed) return kStoreFull;
+  StoreUndo undo;
+  begin_undo(file, &undo);
+  PageSupply supply;
+  const uint32_t errors = file_errors_shown();
+  uint16_t record = 0;
+  if (take_pages(file, needed, &supply, &undo)) record = write_fields(file, 0, map);
+  if (record == 0 || file_errors_shown() != errors) {
+    take_back(file, undo);
+    return 0;
+  }
+  if (!insert_key(file, key_number, s, k, length, record, &supply)) return 0;
+  make_durable(file, true, true);
+  return static_cast<int16_t>(record);
+}
+
 int16_t command_store(KeyedFile& file, int16_t key_number, const char* key, const RecordMap& map) {
   const uint8_t* k = reinterpret_cast<const uint8_t*>(key);
   int length = key_text_length(key);
+  // An index without pages gets its root from the search.
+  if (file.key_roots[key_number] == 0 && (pages_available(file, 1) < 1 || !record_available(file)))
+    return kStoreFull;
   TreeSearch s = search_tree(file, key_number, k, length);
   if (s.outcome == SearchOutcome::damaged) return 0;
-  bool new_key = s.outcome == SearchOutcome::no_match;
-  uint16_t record = write_fields(file, new_key ? 0 : s.record, map);
+  if (s.outcome == SearchOutcome::no_match) return store_new_key(file, key_number, s, k, length, map);
+  uint16_t record = write_fields(file, s.record, map);
   if (record == 0) return 0;
-  if (new_key) {
-    if (!insert_key(file, key_number, s, k, length, record)) return 0;
-    make_durable(file, true, true);
-  } else {
-    make_durable(file, false, true);
-  }
+  make_durable(file, false, true);
   return static_cast<int16_t>(record);
 }
 
@@ -193,8 +259,12 @@ int16_t command_add_key(KeyedFile& file, int16_t key_number, const char* key, co
   int length = key_text_length(alternate);
   if (length == 0) return 0;
   const uint8_t* a = reinterpret_cast<const uint8_t*>(alternate);
+  if (file.key_roots[key_number] == 0 && pages_available(file, 1) < 1) return kStoreFull;
   TreeSearch t = search_tree(file, key_number, a, length);
   if (t.outcome == SearchOutcome::match) return static_cast<int16_t>(record);
+  const int needed = pages_for_insert(file, key_number, t, a, length);
+  if (needed < 0) return 0;
+  if (pages_available(file, needed) < needed) return kStoreFull;
   if (!insert_key(file, key_number, t, a, length, record)) return 0;
   make_durable(file, true, false);
   return static_cast<int16_t>(record);
@@ -235,6 +305,21 @@ int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
     case 'Q': return command_add_key(file, key_number, key, map);
   }
   return 0;
+}
+
+bool keyed_store_fits(uint16_t slot, int16_t key_number, const char* key) {
+  if (slot >= kSlotCount || key == nullptr || key[0] == '\0') return true;
+  if (key_number < 0 || key_number >= kKeyCount) return true;
+  KeyedFile& file = keyed_slot(slot);
+  if (file.open == 0) return true;
+  if (file.key_roots[key_number] == 0) return pages_available(file, 1) >= 1 && record_available(file);
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key);
+  const int length = key_text_length(key);
+  TreeSearch s = search_tree(file, key_number, k, length);
+  if (s.outcome != SearchOutcome::no_match) return true;
+  const int needed = pages_for_insert(file, key_number, s, k, length);
+  if (needed < 0) return true;
+  return record_available(file) && pages_available(file, needed) >= needed;
 }
 
 int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,

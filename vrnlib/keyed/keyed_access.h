@@ -12,10 +12,13 @@
 //   "Y" get equal or nearest         record number; 0 and the nearest key
 //   "F"/"L" first / last             record number, 0 when the index is empty
 //   "N"/"P" next / previous          record number, 0 at the end / start
-//   "S" store                        record number written
+//   "S" store                        record number written; kStoreFull
+//                                    when a new key finds no record or
+//                                    page left (nothing is written)
 //   "D" delete key and record        0, or the failure code of the reopen
 //   "U" write by record number       record number written
-//   "Q" add alternate key            record number, 0 when key not in index 0
+//   "Q" add alternate key            record number, 0 when key not in index 0,
+//                                    kStoreFull when no page is left
 //   "Z" remove key, keep record      0, or the failure code of the reopen
 // A slot of 3 or more, "O" on an open slot, any other command on a closed
 // slot, an unknown letter, an empty key (for commands that take one), a
@@ -33,6 +36,9 @@ inline constexpr int kMaxKeyLength = 59;
 inline constexpr int kKeyCount = 11;       // key numbers 0 to 10
 inline constexpr int kSlotCount = 3;
 inline constexpr int kMaxRecordLength = 512;
+// A store refused because the file holds as many records (32767) or pages
+// as their 16-bit numbers can name.
+inline constexpr int16_t kStoreFull = -1;
 
 // The caller's description of a record.  Entry 0 of both lists is never
 // used; transfers run from 1 to field_count.  Field f spans record bytes
@@ -50,6 +56,12 @@ int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
                      uint16_t field_count, char* const* field_buffers,
                      const uint16_t* field_offsets, const uint16_t* field_numbers,
                      uint16_t record_length);
+
+// Whether "S" of this key would find room: true when the key is in the
+// index already or its record and pages can be had (or a damaged page
+// leaves it to the store to refuse); false when it would get kStoreFull.
+// Reads only; the slot's position moves as a "G" would move it.
+bool keyed_store_fits(uint16_t slot, int16_t key_number, const char* key);
 
 // The same call with the record description in one struct.
 int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,

@@ -18,6 +18,7 @@ namespace vrn {
 namespace {
 
 KeyedFile g_slots[kSlotCount];
+uint16_t g_record_limit = kMaxRecordNumber;
 
 void stamp_date(uint8_t* header, int offset) {
   char text[16] = {};
@@ -152,6 +153,37 @@ uint16_t allocate_page(KeyedFile& file) {
   return result;
 }
 
+int pages_available(const KeyedFile& file, int wanted) {
+  HeapBuffer header(kPageSize), page(kPageSize);
+  read_header(file, header.bytes);
+  const uint16_t next = get_uword(header.bytes, kHeaderNextPage);
+  uint16_t head = get_uword(header.bytes, kHeaderFreePage);
+  int count = 0;
+  // The free pages allocate_page would follow, then the new numbers.
+  while (count < wanted && head >= 2 && head < next) {
+    read_index_page(file, head, page.bytes);
+    head = get_uword(page.bytes, 0);
+    ++count;
+  }
+  if (next < 2 || next > kMaxPageNumber) return count;
+  const int fresh = kMaxPageNumber - next + 1;
+  return count + (fresh < wanted - count ? fresh : wanted - count);
+}
+
+bool record_available(const KeyedFile& file) {
+  HeapBuffer header(kPageSize);
+  read_header(file, header.bytes);
+  const uint16_t next = get_uword(header.bytes, kHeaderNextRecord);
+  const uint16_t head = get_uword(header.bytes, kHeaderFreeRecord);
+  if (head >= 1 && head < next) return true;
+  return next >= 1 && next <= g_record_limit;
+}
+
+uint16_t record_limit() { return g_record_limit; }
+void set_record_limit(uint16_t limit) {
+  g_record_limit = limit < kMaxRecordNumber ? limit : kMaxRecordNumber;
+}
+
 void free_page(KeyedFile& file, uint16_t page_number) {
   if (page_number < 2) return;
   HeapBuffer header(kPageSize), page(kPageSize);
@@ -182,7 +214,7 @@ uint16_t allocate_record(KeyedFile& file, uint16_t record_length) {
     put_word_le(header.bytes, kHeaderFreeRecord, get_uword(record.bytes, 0));
   } else {
     if (head != 0) put_word_le(header.bytes, kHeaderFreeRecord, 0);
-    if (next < 1 || next > kMaxRecordNumber) return 0;
+    if (next < 1 || next > g_record_limit) return 0;
     result = next;
     put_word_le(header.bytes, kHeaderNextRecord, next + 1);
   }

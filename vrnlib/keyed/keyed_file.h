@@ -28,7 +28,9 @@
 //
 // Page and record numbers are kept at or below 32767 (they travel as signed
 // words); an allocation that would pass that, or that finds the header's
-// counters damaged, returns 0 and writes nothing.
+// counters damaged, returns 0 and writes nothing.  A store asks first how
+// many pages and whether a record can be had, so that a full file refuses
+// it before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +92,16 @@ int16_t write_index_page(const KeyedFile& file, uint16_t page, const uint8_t* bu
 uint16_t allocate_page(KeyedFile& file);
 void free_page(KeyedFile& file, uint16_t page);
 void set_key_root(KeyedFile& file, int16_t key_number, uint16_t page);
+
+// How many of the next `wanted` page allocations would get a page (free
+// pages first, then new numbers up to kMaxPageNumber), and whether a
+// record number can be given.  Nothing is written.
+int pages_available(const KeyedFile& file, int wanted);
+bool record_available(const KeyedFile& file);
+// The highest record number given: kMaxRecordNumber, set lower only by
+// tests that take a list to its end without 32,767 stores.
+uint16_t record_limit();
+void set_record_limit(uint16_t limit);
 
 // Record allocation: the record is not written here.  0 when no number
 // can be given.

@@ -92,11 +92,22 @@ void build_single_key_leaf(uint8_t* page, const uint8_t* key, int length, uint16
   insert_key_at(page, 1, key, length, pointer);
 }
 
+// A new page for a split: from the supply when there is one.
+uint16_t take_page(KeyedFile& file, PageSupply* supply) {
+  if (supply == nullptr) return allocate_page(file);
+  if (supply->taken >= supply->count) return 0;
+  return supply->pages[supply->taken++];
+}
+
 // Inserts key and pointer into page `number` at the place its binary
 // search gives, splitting full pages and carrying separators up to a new
 // root.  `image`, when given, is the page as already changed by the caller.
+// With `counted` given nothing is written: the pages the insert would
+// allocate are counted there instead, and the walk goes up as the insert
+// would (every split is decided from pages not yet changed).
 bool insert_into_page(KeyedFile& file, int16_t key_number, uint16_t number, const uint8_t* image,
-                      const uint8_t* key_in, int length_in, uint16_t pointer_in) {
+                      const uint8_t* key_in, int length_in, uint16_t pointer_in,
+                      PageSupply* supply = nullptr, int* counted = nullptr) {
   HeapBuffer x(kPageSize), y(kPageSize);
   KeyText pending{};
   std::memcpy(pending.bytes, key_in, length_in);
@@ -110,6 +121,7 @@ bool insert_into_page(KeyedFile& file, int16_t key_number, uint16_t number, cons
     }
     if (page_kind(x.bytes) == kLeaf && page_count(x.bytes) == 0) {
       // An empty leaf (only ever the root) starts afresh with the one key.
+      if (counted) return true;
       build_single_key_leaf(x.bytes, pending.bytes, pending.length, pointer);
       store_page(file, number, x.bytes);
       return true;
@@ -117,6 +129,7 @@ bool insert_into_page(KeyedFile& file, int16_t key_number, uint16_t number, cons
     PageSearch s = search_page(x.bytes, pending.bytes, pending.length);
     if (s.matched) return false;  // a separator already in place: damaged
     if (key_fits(x.bytes, pending.length)) {
+      if (counted) return true;
       insert_key_at(x.bytes, s.position, pending.bytes, pending.length, pointer);
       store_page(file, number, x.bytes);
       return true;
@@ -132,7 +145,19 @@ bool insert_into_page(KeyedFile& file, int16_t key_number, uint16_t number, cons
     bool into_y = compare_keys(pending.bytes, pending.length, separator.bytes, separator.length) >= 0;
     uint8_t* target = into_y ? y.bytes : x.bytes;
     if (!key_fits(target, pending.length)) return false;  // only a damaged page gets here
-    uint16_t y_number = allocate_page(file);
+    if (counted) {
+      ++*counted;
+      if (number == file.key_roots[key_number]) {
+        ++*counted;
+        return true;
+      }
+      const uint16_t parent = page_parent(x.bytes);
+      if (parent == 0) return false;
+      pending = separator;
+      number = parent;
+      continue;
+    }
+    uint16_t y_number = take_page(file, supply);
     if (y_number == 0) return false;
 
     uint8_t kind = page_kind(x.bytes);
@@ -154,7 +179,7 @@ bool insert_into_page(KeyedFile& file, int16_t key_number, uint16_t number, cons
     if (old_next != 0) set_page_word(file, old_next, kPagePrevious, y_number);
 
     if (number == file.key_roots[key_number]) {
-      uint16_t root = allocate_page(file);
+      uint16_t root = take_page(file, supply);
       if (root == 0) return false;
       std::memset(x.bytes, 0, kPageSize);
       x.bytes[kPageKind] = kInternal;
@@ -268,10 +293,19 @@ TreeSearch search_tree(KeyedFile& file, int16_t key_number, const uint8_t* key, 
 }
 
 bool insert_key(KeyedFile& file, int16_t key_number, const TreeSearch& search, const uint8_t* key,
-                int length, uint16_t pointer) {
+                int length, uint16_t pointer, PageSupply* supply) {
   if (search.outcome != SearchOutcome::no_match) return false;
   // The slot's page image is still the leaf the search read.
-  return insert_into_page(file, key_number, search.leaf, file.page, key, length, pointer);
+  return insert_into_page(file, key_number, search.leaf, file.page, key, length, pointer, supply);
+}
+
+int pages_for_insert(KeyedFile& file, int16_t key_number, const TreeSearch& search,
+                     const uint8_t* key, int length) {
+  if (search.outcome != SearchOutcome::no_match) return -1;
+  int counted = 0;
+  if (!insert_into_page(file, key_number, search.leaf, file.page, key, length, 0, nullptr, &counted))
+    return -1;
+  return counted;
 }
 
 bool delete_key(KeyedFile& file, int16_t key_number, const TreeSearch& search) {

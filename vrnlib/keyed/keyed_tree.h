@@ -17,6 +17,15 @@
 namespace vrn {
 
 inline constexpr int kMaxDepth = 10;
+// An insert splits at most every level of a sound index and adds a root.
+inline constexpr int kMostInsertPages = kMaxDepth + 1;
+
+// Pages allocated ahead of an insert; the insert takes them in order.
+struct PageSupply {
+  uint16_t pages[kMostInsertPages] = {};
+  int count = 0;
+  int taken = 0;
+};
 
 enum class SearchOutcome : uint8_t { match, no_match, damaged };
 
@@ -37,9 +46,17 @@ TreeSearch search_tree(KeyedFile& file, int16_t key_number, const uint8_t* key, 
 
 // Inserts a new key with its pointer into the leaf found by `search`
 // (a no_match search of the same key, whose leaf is still the slot's page
-// image).  False when a damaged page stopped the insert.
+// image).  False when a damaged page stopped the insert.  New pages come
+// from `supply` when one is given (and an empty supply stops the insert),
+// otherwise from allocate_page.
 bool insert_key(KeyedFile& file, int16_t key_number, const TreeSearch& search, const uint8_t* key,
-                int length, uint16_t pointer);
+                int length, uint16_t pointer, PageSupply* supply = nullptr);
+
+// The number of new pages insert_key would take for the same arguments
+// (0 to kMostInsertPages), or -1 when a damaged page would stop it.
+// Nothing is written and the slot's page image is left as it is.
+int pages_for_insert(KeyedFile& file, int16_t key_number, const TreeSearch& search,
+                     const uint8_t* key, int length);
 
 // Removes the key found by `search` (a match).  False when a damaged page
 // stopped the delete part way.
