@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/clock.h"
 #include "host/dos_files.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/file_errors.h"
@@ -307,7 +308,44 @@ int16_t record_from_header(const char* symbol, char* const* fields) {
 // The names of the ticker data files, read before any of them is renamed
 // (a rename while the directory is being searched would make the search
 // skip or repeat files).
-std::vector<std::string> find_ticker_data_files() {
+// Esc and the progress row are looked at about 30 times a second, not for
+// every file: each look at the keyboard shows the screen, and showing it
+// for every one of 100,000 files would be most of the run.
+class Pacer {
+ public:
+  bool due() {
+    const host::DateTime t = host::clock_now();
+    const uint32_t now = ((t.hours * 60u + t.minutes) * 60u + t.seconds) * 100u + t.hundredths;
+    if (started_ && now >= last_ && now - last_ < kHundredthsBetween) return false;
+    started_ = true;
+    last_ = now;
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t kHundredthsBetween = 3;
+  bool started_ = false;
+  uint32_t last_ = 0;
+};
+
+// A count with thousands separated: 1,234.
+std::string grouped(size_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+  return digits;
+}
+
+constexpr int16_t kProgressColumn = 48, kProgressWidth = 30;
+
+void show_progress(const std::string& text) {
+  vrn::blank_cells(kNameRow, kProgressColumn, kProgressWidth);
+  vrn::write_text_at(kNameRow, kProgressColumn, settings.field_colours, text.c_str());
+}
+
+// The names of the ticker data files, as the directory search gives them;
+// `stop` is asked between files and ends the search when it says so.
+template <typename Stop>
+std::vector<std::string> find_ticker_data_files(Stop stop) {
   std::vector<std::string> names;
   char pattern[kPathSize];
   std::snprintf(pattern, sizeof pattern, "%s*.DTA", settings.ticker_data_path);
@@ -315,6 +353,7 @@ std::vector<std::string> find_ticker_data_files() {
   int r = host::dos_find_first(pattern, 0, &found);
   while (r == 0 && names.size() < kMostDataFiles) {
     names.push_back(found.name);
+    if (stop(names.size())) break;
     r = host::dos_find_next(&found);
   }
   return names;
@@ -396,6 +435,8 @@ struct IncludeTally {
   size_t stored = 0;   // records stored in the new list
   size_t renamed = 0;  // data files renamed to their header's symbol
   size_t skipped = 0;
+  size_t unlisted = 0;   // files left when the list was full
+  bool full = false;     // the list could take no more
   bool stopped = false;  // the user stopped the run
   bool failed = false;   // a file error stopped it
   std::string error_file;  // the data file of that error, when it was one
@@ -420,9 +461,14 @@ void say_what_include_did(const IncludeTally& t, const ListPaths& p) {
   } else if (t.failed) {
     std::snprintf(how, sizeof how, "A file error stopped the run after %zu of %zu files.", t.looked_at,
                   t.found);
+  } else if (t.stopped && t.looked_at == 0) {
+    std::snprintf(how, sizeof how, "You stopped the run before the first ticker data file was read.");
   } else if (t.stopped) {
     std::snprintf(how, sizeof how, "You stopped the run after %zu of %zu ticker data files.",
                   t.looked_at, t.found);
+  } else if (t.full) {
+    std::snprintf(how, sizeof how, "The list is full: %s tickers listed, the most its file can hold.",
+                  grouped(t.stored).c_str());
   } else {
     std::snprintf(how, sizeof how, "%zu ticker data %s found.", t.found, t.found == 1 ? "file" : "files");
   }
@@ -438,6 +484,14 @@ void say_what_include_did(const IncludeTally& t, const ListPaths& p) {
     list_state = "The new Master Ticker List is empty.";
   } else if (t.stopped || t.failed) {
     list_state = "The Master Ticker List holds only what was stored.";
+  }
+  char unlisted[96];
+  std::snprintf(unlisted, sizeof unlisted, "%s ticker data %s could not be listed.",
+                grouped(t.unlisted).c_str(), t.unlisted == 1 ? "file" : "files");
+  if (t.full) {
+    const char* lines[] = {how, unlisted, counts, list_state};
+    vrn::show_notice_box(kIncludeTitle, lines, 4);
+    return;
   }
   const char* lines[] = {how, counts, list_state};
   vrn::show_notice_box(kIncludeTitle, lines, 3);
@@ -582,9 +636,26 @@ void include_new_data_files() {
     bool failed = false;  // a file error stopped the run
     IncludeTally tally;
     int16_t row = 2;
-    const std::vector<std::string> names = find_ticker_data_files();
+    Pacer pacer;
+    // Esc is answered from the start: while the names are gathered and
+    // between files.  The question of a stop leaves the run as it is.
+    const auto asked_to_stop = [&] {
+      if (!vrn::escape_pressed()) return false;
+      const int16_t answer = confirm_interruption(kept.whole(), kInterruptedName);
+      if (answer == kInterruptionRestore) restore = true;
+      if (answer == kInterruptionGoOn) return false;
+      tally.stopped = true;
+      return true;
+    };
+    const std::vector<std::string> names = find_ticker_data_files([&](size_t count) {
+      if (!pacer.due()) return false;
+      show_progress(grouped(count) + " files found");
+      return asked_to_stop();
+    });
     tally.found = names.size();
+    if (!tally.stopped) show_progress("0 of " + grouped(tally.found) + " files");
     for (const std::string& name : names) {
+      if (tally.stopped) break;
       ++tally.looked_at;
       vrn::blank_cells(kNameRow, 1, 24);
       vrn::write_text_at(kNameRow, 1, settings.field_colours, name.c_str());
@@ -628,20 +699,22 @@ void include_new_data_files() {
         // The engine shows a failed write in a box and goes on; a store
         // that met one ends the run.
         const uint32_t errors = vrn::file_errors_shown();
-        if (vrn::keyed_access(0, 0, 'S', key, map) == 0 || vrn::file_errors_shown() != errors) {
+        const int16_t stored = vrn::keyed_access(0, 0, 'S', key, map);
+        if (stored == vrn::kStoreFull && vrn::file_errors_shown() == errors) {
+          // The list can take no more: the run ends with what it holds.
+          stop = true;
+          tally.full = true;
+          tally.unlisted = tally.found - tally.looked_at + 1;
+        } else if (stored <= 0 || vrn::file_errors_shown() != errors) {
           stop = true;
           failed = true;
         } else {
           ++tally.stored;
         }
       }
-      if (!stop && vrn::escape_pressed()) {
-        const int16_t answer = confirm_interruption(kept.whole(), kInterruptedName);
-        if (answer != kInterruptionGoOn) {
-          stop = true;
-          tally.stopped = true;
-        }
-        if (answer == kInterruptionRestore) restore = true;
+      if (!stop && pacer.due()) {
+        show_progress(grouped(tally.looked_at) + " of " + grouped(tally.found) + " files");
+        stop = asked_to_stop();
       }
       for (int f = 1; f <= kTickerFieldCount; ++f) std::memset(fields[f], 0, static_cast<size_t>(kTickerFieldWidths[f]) + 1);
       if (stop) break;

@@ -13,6 +13,7 @@
 
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/keyed/keyed_check.h"
+#include "vrnlib/keyed/keyed_file.h"
 #include "vrnlib/screen/notice_box.h"
 #include "vrnmod1/housekeeping_test_support.h"
 #include "vrnmod1/options.h"
@@ -186,7 +187,7 @@ TEST_F(Housekeeping, IncludeEndsWithANoticeOfWhatItDid) {
     const char* name;
     std::function<void()> prepare;
     std::vector<std::pair<std::string, char>> answers;
-    bool escape;  // Esc waiting before the run: seen after the first file
+    bool escape;  // Esc waiting before the run: seen before the first file is read
     const char* notice;
   } cases[] = {
       {"built, one renamed",
@@ -217,16 +218,16 @@ TEST_F(Housekeeping, IncludeEndsWithANoticeOfWhatItDid) {
          make_data_file("XYZ", "XYZ");
        },
        {{kRestoreAfterFailure, 'y'}}, true,
-       "You stopped the run after 1 of 2 ticker data files. / 1 file read, 1 stored, 0 renamed, "
-       "0 skipped. / Your old Master Ticker List was put back as it was."},
+       "You stopped the run before the first ticker data file was read. / 0 files read, 0 stored, "
+       "0 renamed, 0 skipped. / Your old Master Ticker List was put back as it was."},
       {"stopped on first use",
        [&] {
          make_data_file("IBM", "IBM");
          make_data_file("XYZ", "XYZ");
        },
        {{kStop, 'y'}}, true,
-       "You stopped the run after 1 of 2 ticker data files. / 1 file read, 1 stored, 0 renamed, "
-       "0 skipped. / The Master Ticker List holds only what was stored."},
+       "You stopped the run before the first ticker data file was read. / 0 files read, 0 stored, "
+       "0 renamed, 0 skipped. / The new Master Ticker List is empty."},
       {"leftover kept",
        [&] {
          make_old_list({"OLD1"});
@@ -249,6 +250,26 @@ TEST_F(Housekeeping, IncludeEndsWithANoticeOfWhatItDid) {
     EXPECT_EQ(notice, c.notice);
     EXPECT_EQ(host::keys_left(), 0u);
   }
+}
+
+// A list that can take no more ends the run as a finished one: the new
+// list holds what fitted, the old one is gone, and the notice counts the
+// files left out.  The record limit is lowered to three for the test.
+TEST_F(Housekeeping, FullListEndsTheRunAndCountsTheFilesLeftOut) {
+  make_old_list({"OLD1"});
+  for (const char* s : {"AAA", "BBB", "CCC", "DDD", "EEE"}) make_data_file(s, s);
+  answer({});
+  vrn::set_record_limit(3);
+  include_new_data_files();
+  vrn::set_record_limit(vrn::kMaxRecordNumber);
+  host::set_key_wait_hook(nullptr);
+  EXPECT_EQ(notice,
+            "The list is full: 3 tickers listed, the most its file can hold. / 2 ticker data files "
+            "could not be listed. / 4 files read, 3 stored, 0 renamed, 0 skipped. / The new Master "
+            "Ticker List is in use.");
+  EXPECT_EQ(new_list().size(), 3u);
+  expect_list_sound();
+  EXPECT_TRUE(kept_files_gone());
 }
 
 TEST_F(Housekeeping, NoticeSaysWhenTheOldListCouldNotBeMovedAside) {
@@ -299,7 +320,7 @@ TEST_F(Housekeeping, RestoreAfterEscLeavesTheOldListAsItWas) {
   const Bytes index = file_bytes(pkg.ticker("TICLIST.IDX"));
   std::string question;
   host::set_key_wait_hook([&] { question += host::screen_row(15) + host::screen_row(16); });
-  host::push_char(27);  // waiting already: seen by the poll after the first file
+  host::push_char(27);  // waiting already: seen before the first file is read
   type_keys("y");
   include_new_data_files();
   host::set_key_wait_hook(nullptr);
@@ -314,13 +335,13 @@ TEST_F(Housekeeping, FirstUseInterruptionOffersOnlyToStop) {
   make_data_file("XYZ", "XYZ");
   std::string question;
   host::set_key_wait_hook([&] { question += host::screen_row(15) + host::screen_row(16); });
-  host::push_char(27);  // waiting already: seen by the poll after the first file
+  host::push_char(27);  // waiting already: seen before the first file is read
   type_keys("y");
   include_new_data_files();
   host::set_key_wait_hook(nullptr);
   EXPECT_EQ(question.find("restore"), std::string::npos);
   EXPECT_NE(question.find("Do you want to stop processing Y/N?"), std::string::npos);
-  EXPECT_EQ(new_list(), (std::vector<std::string>{"IBM"}));  // stopped after the first file
+  EXPECT_TRUE(new_list().empty());  // stopped before the first file
 }
 
 TEST_F(Housekeeping, IndexThatCannotBeMovedAsideLeavesTheOldListInPlace) {

@@ -14,6 +14,7 @@
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/help/help.h"
 #include "vrnlib/prices/price_files.h"
+#include "vrnlib/screen/notice_box.h"
 #include "vrnlib/screen/video.h"
 #include "vrnlib/screen/windows.h"
 #include "vrnmod1/account_list_rules.h"
@@ -197,7 +198,25 @@ bool store_list_record(ListSession& s) {
   const int16_t record = access_list(s, 'S', key);
   const bool reported = vrn::file_errors_shown() != reports;
   if (record > 0 && !reported) return true;
+  if (record == vrn::kStoreFull && !reported) {
+    say_list_full(s);
+    return false;
+  }
   if (!reported) vrn::show_help(kRecordNotStored);
+  return false;
+}
+
+void say_list_full(const ListSession& s) {
+  const char* line = s.kind == 1
+                         ? "The list is full: it holds 32,767 accounts, the most its file can hold."
+                         : "The list is full: it holds 32,767 tickers, the most its file can hold.";
+  const char* lines[] = {line, "Nothing was stored."};
+  vrn::show_notice_box(s.kind == 1 ? " Account List " : " Master Ticker List ", lines, 2);
+}
+
+bool list_has_room(const ListSession& s, const char* key) {
+  if (vrn::keyed_store_fits(kListSlot, 0, key)) return true;
+  say_list_full(s);
   return false;
 }
 

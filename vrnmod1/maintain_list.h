@@ -55,6 +55,12 @@ inline constexpr int16_t kStoreFailed = -1;
 // error box; any other failure (a damaged index, no record number left)
 // shows help page 38.
 bool store_list_record(ListSession& s);
+// The box of a list that cannot take another record: as many as its
+// 16-bit record numbers can name are in it.  Waits for a key.
+void say_list_full(const ListSession& s);
+// False, after the box, when the list holds no room for the key (a key
+// already in the list always has its place).
+bool list_has_room(const ListSession& s, const char* key);
 
 // A field that its check sends back is edited again at once, without the
 // steps before an edit (defaults, the option form of the options flag).

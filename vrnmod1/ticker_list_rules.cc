@@ -263,6 +263,8 @@ void explain_option_dates(const ListSession& s) {
 }
 
 int16_t ticker_store_entry(ListSession& s) {
+  // A full list takes no new ticker: its data file is not made either.
+  if (!list_has_room(s, s.buffers[kTickerSymbolField])) return kStoreFailed;
   char path[vrn::kPricePathSize];
   int16_t result = 0;
   if (!ticker_file_exists(s.buffers[kTickerSymbolField], path)) {

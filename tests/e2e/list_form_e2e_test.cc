@@ -121,8 +121,9 @@ TEST(ListFormEndToEnd, LeftOutOfTheOptionFormEditsTheOptionsFlagAgain) {
 }
 
 // A list whose index has given out every record number: the store of a
-// new ticker fails, help page 38 says so, and the form goes on in the
-// last field with the ticker as typed; nothing reaches the list.
+// new ticker is refused with the box that says the list is full, and the
+// form goes on in the last field with the ticker as typed; nothing reaches
+// the list and the ticker gets no data file.
 TEST(ListFormEndToEnd, StoreTheListCannotTakeKeepsTheForm) {
   Package package;
   ASSERT_FALSE(package.path.empty());
@@ -155,10 +156,11 @@ TEST(ListFormEndToEnd, StoreTheListCannotTakeKeepsTheForm) {
     if (step.text[0] != '\0') s.send_text(step.text);
     if (step.key[0] != '\0') s.send_key(step.key);
   }
-  ASSERT_TRUE(s.wait_for_text("Record Not Stored")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("The list is full: it holds 32,767 tickers")) << s.screen_text();
   s.send_key("Enter");
   ASSERT_TRUE(wait_for_cursor(s, 21, 70)) << s.screen_text();
-  ASSERT_TRUE(s.wait_for_text_gone("Record Not Stored")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text_gone("The list is full")) << s.screen_text();
+  EXPECT_TRUE(package.find("NEWCO.DTA").empty());
   const std::vector<std::string> rows = rows_of(s.screen_text());
   ASSERT_GE(rows.size(), 22u);
   EXPECT_NE(rows[21].find("NEWCO"), std::string::npos) << s.screen_text();
