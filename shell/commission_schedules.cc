@@ -137,6 +137,13 @@ void read_schedule(const char* code, Schedule* schedule) {
   }
 }
 
+bool schedule_changes_fit(const Schedule& before, const Schedule& after) {
+  int added = 0;
+  for (int n = 0; n < kScheduleLineCount; ++n)
+    if (after.lines[n].exists && !before.lines[n].exists) ++added;
+  return keyed_room_for(kSlot, added, vrnmod1::kCommissionRecordLength);
+}
+
 bool store_schedule_changes(const Schedule& before, const Schedule& after) {
   bool ok = true;
   const bool is_new = !before.lines[0].exists;

@@ -69,6 +69,9 @@ void read_schedule(const char* code, Schedule* schedule);
 // A new schedule gets its line 00 last, so that it is never listed before
 // its lines are there.  True when every store and delete worked.
 bool store_schedule_changes(const Schedule& before, const Schedule& after);
+// False when the file could not take every line the changes add (a full
+// file): the changes are then not to be stored at all.
+bool schedule_changes_fit(const Schedule& before, const Schedule& after);
 
 // Deletes every line of the schedule, line 00 first.  True when all went.
 bool delete_schedule(const char* code);

@@ -284,6 +284,11 @@ std::string edit_schedule(const char* code) {
                       (!extended && key == keys::enter && current == kFormFields - 1);
     if (save) {
       collect_form(form, before_edit, form[kCodeField].value_text, &after_edit);
+      if (!schedule_changes_fit(before_edit, after_edit)) {
+        // Nothing is written: a schedule goes in whole or not at all.
+        show_notice(kFormTitle, "The schedule file is full: 32,767 lines, the most it can hold.");
+        continue;
+      }
       if (!store_schedule_changes(before_edit, after_edit))
         show_notice(kFormTitle, "The schedule could not be stored whole.");
       stored = after_edit.code;

@@ -15,6 +15,7 @@
 #include "tests/support/scratch_package.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/keyed/keyed_check.h"
+#include "vrnlib/keyed/keyed_file.h"
 
 namespace vrn::shell {
 namespace {
@@ -82,6 +83,28 @@ TEST_F(Commission, StoreChangeAndDeleteASchedule) {
   ASSERT_TRUE(delete_schedule("AB1"));
   expect_sound(0);
   EXPECT_EQ(listed(), "");
+}
+
+// A schedule goes into the file whole or not at all: the lines it adds
+// are counted against the record numbers left before any is stored.  The
+// record limit is lowered for the test.
+TEST_F(Commission, ScheduleThatDoesNotFitWhollyIsNotStored) {
+  std::strcpy(first_.code, "AB1");
+  for (int n : {0, 1}) first_.lines[n].exists = true;
+  set_schedule_field(&first_.lines[0], schedule_field::description, "Discount");
+  set_record_limit(1);
+  EXPECT_FALSE(schedule_changes_fit(none_, first_));
+  set_record_limit(2);
+  EXPECT_TRUE(schedule_changes_fit(none_, first_));
+  ASSERT_TRUE(store_schedule_changes(none_, first_));
+  read_schedule("AB1", &read_);
+  second_ = read_;
+  set_schedule_field(&second_.lines[1], schedule_field::percent, "1.25");
+  EXPECT_TRUE(schedule_changes_fit(read_, second_)) << "a change adds no line";
+  second_.lines[2].exists = true;
+  EXPECT_FALSE(schedule_changes_fit(read_, second_));
+  set_record_limit(kMaxRecordNumber);
+  expect_sound(2);
 }
 
 // Values another program stored outside what the form would let a user

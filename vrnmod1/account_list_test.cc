@@ -83,8 +83,8 @@ TEST_F(AccountList, DeletingAnAccountRemovesItsPortfolioFiles) {
 }
 
 // An index whose record numbers are all given out (next record 32768):
-// the store of a new account fails without a file error, so the list's
-// own page explains it; the form goes on in the last field with the
+// the store of a new account is refused without a file error and the box
+// says the list is full; the form goes on in the last field with the
 // values as typed (the empty ones not turned into zeros) and nothing
 // reaches the list.
 TEST_F(AccountList, StoreIntoAFullListIsExplainedAndKeepsTheForm) {
@@ -98,7 +98,8 @@ TEST_F(AccountList, StoreIntoAFullListIsExplainedAndKeepsTheForm) {
   // last three fields (the store), a key for the page, Esc, Esc.
   const ScreenRun r = run("B2<Enter>Savings<Enter>Broker<Enter><Enter><Enter><Enter>ABC<Enter>"
                           "<Enter><Enter><Enter><Enter><Esc><Esc>");
-  EXPECT_EQ(r.help_pages(), (std::set<int>{38}));
+  EXPECT_TRUE(r.help_pages().empty());
+  EXPECT_TRUE(r.any_screen_has("The list is full: it holds 32,767 accounts"));
   ASSERT_GE(r.screens.size(), 3u);
   const size_t again = r.screens.size() - 2;
   EXPECT_EQ(r.cursors[again], std::make_pair(21, 77));

@@ -473,6 +473,39 @@ TEST_F(TickerList, FailedStoreKeepsTheFormAndLeavesTheListAsItWas) {
   EXPECT_EQ(price_test::file_bytes(pkg_.ticker("OLD.DTA")), data_before);
 }
 
+// A list with no record number left (next record 32768) refuses a new
+// ticker before anything is made: the box says the list is full, the form
+// goes on with the ticker as typed, the ticker is never in the window and
+// gets no data file.
+TEST_F(TickerList, FullListRefusesANewTickerAndMakesNoDataFile) {
+  list({{"OLD", "Old name", "S", "D", "D", "NY", "", "N", "A", day_text(day_of(1992, 6, 1))}});
+  const std::string index = pkg_.ticker("TICLIST.IDX");
+  price_test::Bytes full = price_test::file_bytes(index);
+  price_test::put16(full, 22, 32768);
+  price_test::write_bytes(index, full);
+  const price_test::Bytes data_before = price_test::file_bytes(pkg_.ticker("TICLIST.DAT"));
+  // The fields as for a new ticker; the date ends the form; a key for the
+  // box, Esc, Esc.
+  const ScreenRun r = run("NEW<Enter>Name of NEW<Enter><Enter><Enter><Enter>NY<Enter><Enter><Enter>"
+                          "<Enter>060192<Enter><Esc><Esc>");
+  EXPECT_TRUE(r.any_screen_has("The list is full: it holds 32,767 tickers"));
+  EXPECT_TRUE(r.help_pages().empty());
+  ASSERT_GE(r.screens.size(), 3u);
+  const size_t again = r.screens.size() - 2;
+  EXPECT_EQ(r.cursors[again], std::make_pair(21, 70));
+  EXPECT_EQ(ScreenRun::row(r.screens[again], 21).substr(10, 11), "Name of NEW");
+  for (const std::string& screen : r.screens) {
+    for (int row = 3; row <= 17; ++row)
+      EXPECT_EQ(ScreenRun::row(screen, row).find("Name of NEW"), std::string::npos) << screen;
+  }
+  EXPECT_FALSE(pkg_.exists(pkg_.ticker("NEW.DTA")));
+  EXPECT_EQ(price_test::file_bytes(pkg_.ticker("TICLIST.DAT")), data_before);
+  // The index as it was but for the stamp of the opens (bytes 0 to 17).
+  const price_test::Bytes after = price_test::file_bytes(index);
+  ASSERT_EQ(after.size(), full.size());
+  EXPECT_TRUE(std::equal(after.begin() + 18, after.end(), full.begin() + 18));
+}
+
 TEST(TickerDates, TenMonthsBackKeepsTheDayOfTheMonth) {
   testing::ListPackage pkg;
   EXPECT_EQ(months_before(day_of(1993, 7, 7), 10), day_of(1992, 9, 7));

@@ -322,6 +322,15 @@ bool keyed_store_fits(uint16_t slot, int16_t key_number, const char* key) {
   return record_available(file) && pages_available(file, needed) >= needed;
 }
 
+bool keyed_room_for(uint16_t slot, int count, uint16_t record_length) {
+  if (slot >= kSlotCount || count <= 0 || record_length == 0 || record_length > kMaxRecordLength)
+    return true;
+  const KeyedFile& file = keyed_slot(slot);
+  if (file.open == 0) return true;
+  const int pages = count * kMostInsertPages;
+  return records_available(file, count, record_length) >= count && pages_available(file, pages) >= pages;
+}
+
 int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
                      uint16_t field_count, char* const* field_buffers,
                      const uint16_t* field_offsets, const uint16_t* field_numbers,

@@ -62,6 +62,11 @@ int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
 // leaves it to the store to refuse); false when it would get kStoreFull.
 // Reads only; the slot's position moves as a "G" would move it.
 bool keyed_store_fits(uint16_t slot, int16_t key_number, const char* key);
+// Whether `count` new keys of records of record_length bytes could all be
+// stored: their records, and pages for as many inserts that each split
+// every level.  A caller that stores several records as one asks before
+// the first, so that a full file takes none of them.
+bool keyed_room_for(uint16_t slot, int count, uint16_t record_length);
 
 // The same call with the record description in one struct.
 int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,

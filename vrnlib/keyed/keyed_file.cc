@@ -179,6 +179,22 @@ bool record_available(const KeyedFile& file) {
   return next >= 1 && next <= g_record_limit;
 }
 
+int records_available(const KeyedFile& file, int wanted, uint16_t record_length) {
+  HeapBuffer header(kPageSize), record(kMaxRecordLength);
+  read_header(file, header.bytes);
+  const uint16_t next = get_uword(header.bytes, kHeaderNextRecord);
+  uint16_t head = get_uword(header.bytes, kHeaderFreeRecord);
+  int count = 0;
+  while (count < wanted && head >= 1 && head < next) {
+    read_record(file, head, record_length, record.bytes);
+    head = get_uword(record.bytes, 0);
+    ++count;
+  }
+  if (next < 1 || next > g_record_limit) return count;
+  const int fresh = g_record_limit - next + 1;
+  return count + (fresh < wanted - count ? fresh : wanted - count);
+}
+
 uint16_t record_limit() { return g_record_limit; }
 void set_record_limit(uint16_t limit) {
   g_record_limit = limit < kMaxRecordNumber ? limit : kMaxRecordNumber;

@@ -98,6 +98,8 @@ void set_key_root(KeyedFile& file, int16_t key_number, uint16_t page);
 // record number can be given.  Nothing is written.
 int pages_available(const KeyedFile& file, int wanted);
 bool record_available(const KeyedFile& file);
+// How many of the next `wanted` record allocations would get a number.
+int records_available(const KeyedFile& file, int wanted, uint16_t record_length);
 // The highest record number given: kMaxRecordNumber, set lower only by
 // tests that take a list to its end without 32,767 stores.
 uint16_t record_limit();
