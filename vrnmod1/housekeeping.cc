@@ -276,6 +276,14 @@ void show_ticker_fields(int16_t row, char* const* fields) {
   }
 }
 
+// Clears what show_ticker_fields wrote on a row.
+void clear_ticker_fields(int16_t row) {
+  for (int16_t f = 1; f <= kShownFields; ++f) {
+    const int width = f == vrn::kFieldFirstDataDate ? 8 : kTickerFieldWidths[f];
+    vrn::blank_cells(row, kTickerColumns[f], static_cast<int16_t>(width));
+  }
+}
+
 void copy_field(char* const* fields, int f, const char* text) {
   const size_t n = std::min(std::strlen(text), static_cast<size_t>(kTickerFieldWidths[f]));
   std::memcpy(fields[f], text, n);
@@ -701,7 +709,9 @@ void include_new_data_files() {
         const uint32_t errors = vrn::file_errors_shown();
         const int16_t stored = vrn::keyed_access(0, 0, 'S', key, map);
         if (stored == vrn::kStoreFull && vrn::file_errors_shown() == errors) {
-          // The list can take no more: the run ends with what it holds.
+          // The list can take no more: the run ends with what it holds,
+          // and the window shows no ticker that is not in it.
+          clear_ticker_fields(row);
           stop = true;
           tally.full = true;
           tally.unlisted = tally.found - tally.looked_at + 1;

@@ -267,7 +267,14 @@ TEST_F(Housekeeping, FullListEndsTheRunAndCountsTheFilesLeftOut) {
             "The list is full: 3 tickers listed, the most its file can hold. / 2 ticker data files "
             "could not be listed. / 4 files read, 3 stored, 0 renamed, 0 skipped. / The new Master "
             "Ticker List is in use.");
-  EXPECT_EQ(new_list().size(), 3u);
+  const std::vector<std::string> listed = new_list();
+  EXPECT_EQ(listed.size(), 3u);
+  // The window shows only what the list holds.
+  for (const char* s : {"AAA", "BBB", "CCC", "DDD", "EEE"}) {
+    if (std::find(listed.begin(), listed.end(), s) != listed.end()) continue;
+    for (int row = 3; row <= 17; ++row)
+      EXPECT_EQ(host::screen_row(row).substr(1, 8).find(s), std::string::npos) << s << " on row " << row;
+  }
   expect_list_sound();
   EXPECT_TRUE(kept_files_gone());
 }
