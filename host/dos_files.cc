@@ -3,12 +3,12 @@
 // wildcard search, DOS error numbers.
 #include "host/dos_files.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cctype>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "host/file_system.h"
@@ -93,15 +93,6 @@ FileInfo info_of(const std::string& path) {
 
 bool exists_exactly(const std::string& path) { return info_of(path).exists; }
 
-// The entry of `dir` whose name equals `name` ignoring case, or "".
-std::string case_insensitive_entry(const std::string& dir, const std::string& name) {
-  std::vector<std::string> names;
-  if (!file_system().list_directory(dir.empty() ? "." : dir, &names).ok()) return {};
-  for (const std::string& entry : names)
-    if (::strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
-  return {};
-}
-
 void split_dir(const std::string& path, std::string* dir, std::string* name) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
@@ -113,31 +104,212 @@ void split_dir(const std::string& path, std::string* dir, std::string* name) {
   }
 }
 
-bool matches_search(const FindData& f, const std::string& name, const FileInfo& info) {
-  if (name == "." || name == "..") return false;
-  if (info.is_directory && !(f.search_attributes & kAttrDirectory)) return false;
-  if (!info.is_directory && !info.is_regular) return false;
-  return dos_wildcard_match(f.pattern, name);
+// --- names that differ only in case ---
+//
+// Files copied from DOS disks often stand in lower case while the package
+// asks for them in capitals, so a name that does not exist exactly is
+// looked for among the directory's names ignoring case.  Listing the
+// directory for every such look costs a whole listing per open; instead
+// each directory looked in keeps a map of its names by their upper-case
+// form (the names of one form in the order the listing gave them: the
+// first is the one used, as a look through the listing would find it).
+//
+// A map holds while the directory is as it was when listed: this process's
+// own creates, renames, removes and new directories update it as they are
+// made, and a directory whose identity or modification time has moved
+// since (another process changed it) is listed again.  A change made by
+// another process within the file system's timestamp granularity of one
+// of ours can go unseen until the directory changes again.
+
+std::string listing_path(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
+
+// The form that names differing only in case share (the same folding as
+// the wildcard match's).
+std::string folded(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
 
-int find_from(FindData* f) {
+struct DirectoryStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const DirectoryStamp&) const = default;
+};
+
+struct NameMap {
+  DirectoryStamp stamp;
+  std::unordered_map<std::string, std::vector<std::string>> names;  // by folded form
+};
+
+// The maps by directory, spelt as host paths spell it ("" the current
+// directory, else ending in "/"), for the file system they were read from.
+// A few directories are looked in at a time; past kMostNameMaps they are
+// all let go and read again as needed.
+constexpr size_t kMostNameMaps = 16;
+struct NameMaps {
+  FileSystem* fs = nullptr;
+  std::map<std::string, NameMap> by_directory;
+};
+NameMaps g_name_maps;
+
+std::map<std::string, NameMap>& name_maps() {
+  FileSystem* fs = &file_system();
+  if (g_name_maps.fs != fs) {
+    g_name_maps.by_directory.clear();
+    g_name_maps.fs = fs;
+  }
+  return g_name_maps.by_directory;
+}
+
+bool stamp_of(const std::string& dir, DirectoryStamp* stamp) {
+  FileInfo info;
+  if (!file_system().stat(listing_path(dir), &info).ok() || !info.is_directory) return false;
+  *stamp = DirectoryStamp{info.device, info.inode, info.modified_ns};
+  return true;
+}
+
+// The map of `dir` as the directory stands now; null when it cannot be read.
+const NameMap* current_name_map(const std::string& dir) {
+  std::map<std::string, NameMap>& maps = name_maps();
+  auto it = maps.find(dir);
+  // The stamp is taken before the listing, so a change made while it is
+  // read shows as a newer stamp next time.
+  DirectoryStamp stamp;
+  if (!stamp_of(dir, &stamp)) {
+    if (it != maps.end()) maps.erase(it);
+    return nullptr;
+  }
+  if (it != maps.end() && it->second.stamp == stamp) return &it->second;
   std::vector<std::string> names;
-  if (!file_system().list_directory(f->directory.empty() ? std::string(".") : f->directory, &names).ok())
-    return kDosErrorNotFound;
-  std::sort(names.begin(), names.end());
-  for (size_t i = f->next_index; i < names.size(); ++i) {
-    const FileInfo info = info_of(f->directory + names[i]);
+  if (!file_system().list_directory(listing_path(dir), &names).ok()) {
+    if (it != maps.end()) maps.erase(it);
+    return nullptr;
+  }
+  if (it == maps.end()) {
+    if (maps.size() >= kMostNameMaps) maps.clear();
+    it = maps.emplace(dir, NameMap{}).first;
+  }
+  NameMap& map = it->second;
+  map.stamp = stamp;
+  map.names.clear();
+  for (std::string& name : names) map.names[folded(name)].push_back(std::move(name));
+  return &map;
+}
+
+// The entry of `dir` whose name equals `name` ignoring case, or "".
+std::string case_insensitive_entry(const std::string& dir, const std::string& name) {
+  const NameMap* map = current_name_map(dir);
+  if (map == nullptr) return {};
+  auto it = map->names.find(folded(name));
+  return it == map->names.end() ? std::string() : it->second.front();
+}
+
+// A change of one name in a directory by this process: begun before the
+// file system is asked (the map is kept only if the directory is still as
+// the map has it), ended after it with what it did to the names.
+struct NameChange {
+  std::string dir;
+  std::string name;
+  bool tracked = false;
+};
+
+NameChange begin_name_change(const std::string& path) {
+  NameChange change;
+  split_dir(path, &change.dir, &change.name);
+  std::map<std::string, NameMap>& maps = name_maps();
+  auto it = maps.find(change.dir);
+  if (it == maps.end()) return change;
+  DirectoryStamp stamp;
+  if (!stamp_of(change.dir, &stamp) || !(stamp == it->second.stamp)) {
+    maps.erase(it);
+    return change;
+  }
+  change.tracked = true;
+  return change;
+}
+
+enum class NameEffect : uint8_t { none, added, removed };
+
+void end_name_change(const NameChange& change, bool done, NameEffect effect) {
+  if (!change.tracked) return;
+  std::map<std::string, NameMap>& maps = name_maps();
+  auto it = maps.find(change.dir);
+  if (it == maps.end()) return;
+  NameMap& map = it->second;
+  DirectoryStamp stamp;
+  if (!stamp_of(change.dir, &stamp)) {
+    maps.erase(it);
+    return;
+  }
+  if (!done) {
+    // Refused: the names are as they were, unless the directory moved.
+    if (!(stamp == map.stamp)) maps.erase(it);
+    return;
+  }
+  const std::string key = folded(change.name);
+  if (effect == NameEffect::removed) {
+    auto names = map.names.find(key);
+    if (names != map.names.end()) {
+      std::erase(names->second, change.name);
+      if (names->second.empty()) map.names.erase(names);
+    }
+  } else if (effect == NameEffect::added) {
+    std::vector<std::string>& names = map.names[key];
+    if (std::find(names.begin(), names.end(), change.name) == names.end()) {
+      if (!names.empty()) {
+        // A second spelling of one name: where it stands in the listing is
+        // the directory's to say.
+        maps.erase(it);
+        return;
+      }
+      names.push_back(change.name);
+    }
+  }
+  map.stamp = stamp;
+}
+
+// --- directory searches ---
+
+// The next name of the search that stands as the search asks (ordinary
+// files always, directories when asked for), looked at as it stands now:
+// one removed since find-first is skipped.  18 (no more files) at the end,
+// when the names are let go.
+int find_from(FindData* f) {
+  while (f->next_index < f->matches.size()) {
+    const std::string& name = f->matches[f->next_index++];
+    const FileInfo info = info_of(f->directory + name);
     if (!info.resolves) continue;
-    if (!matches_search(*f, names[i], info)) continue;
-    f->name = names[i];
+    if (info.is_directory ? !(f->search_attributes & kAttrDirectory) : !info.is_regular) continue;
+    f->name = name;
     f->size = info.is_directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(info.size, 0xFFFFFFFF));
     f->attribute = info.is_directory ? kAttrDirectory : kAttrArchive;
     if (info.read_only) f->attribute |= kAttrReadOnly;
-    f->next_index = i + 1;
     return 0;
   }
-  f->next_index = names.size();
+  std::vector<std::string>().swap(f->matches);
+  f->next_index = 0;
   return 18;  // no more files
+}
+
+// The names of the directory that the pattern matches, in byte order.  A
+// pattern without wildcards matches the names equal to it ignoring case,
+// which the directory's name map gives without a listing.
+bool read_matches(FindData* f) {
+  std::vector<std::string>& matches = f->matches;
+  if (f->pattern.find_first_of("*?") == std::string::npos) {
+    const NameMap* map = current_name_map(f->directory);
+    if (map == nullptr) return false;
+    if (auto it = map->names.find(folded(f->pattern)); it != map->names.end()) matches = it->second;
+  } else {
+    std::vector<std::string> names;
+    if (!file_system().list_directory(listing_path(f->directory), &names).ok()) return false;
+    for (std::string& name : names)
+      if (name != "." && name != ".." && dos_wildcard_match(f->pattern, name)) matches.push_back(std::move(name));
+  }
+  std::sort(matches.begin(), matches.end());
+  return true;
 }
 
 bool glob_match(const char* p, const char* n) {
@@ -177,7 +349,9 @@ FileResult create_path(std::string_view dos_path, bool exclusive) {
   const FileInfo info = info_of(path);
   if (info.read_only) return dos_failure(kDosErrorAccess);
   FileSystem& fs = file_system();
+  const NameChange change = begin_name_change(path);
   FileResult r = fs.create(path, exclusive);
+  end_name_change(change, r.ok(), info.exists ? NameEffect::none : NameEffect::added);
   if (!r.ok()) return dos_failure_of(r);
   return store_file(fs, static_cast<int32_t>(r.value));
 }
@@ -304,7 +478,9 @@ FileResult dos_delete(std::string_view dos_path) {
   // (2 and 13); the read-only attribute is DOS's own.
   const FileInfo info = info_of(path);
   if (!info.is_link && info.read_only) return dos_failure(kDosErrorAccess);
+  const NameChange change = begin_name_change(path);
   FileResult r = file_system().remove(path);
+  end_name_change(change, r.ok(), NameEffect::removed);
   return r.ok() ? file_value(0) : dos_failure_of(r);
 }
 
@@ -315,7 +491,15 @@ FileResult dos_delete(std::string_view dos_path) {
 FileResult dos_rename(std::string_view old_path, std::string_view new_path) {
   const std::string from = host_path(old_path);
   const std::string to = host_path(new_path);
+  const bool directory = info_of(from).is_directory;
+  const NameChange leaving = begin_name_change(from);
+  const NameChange arriving = begin_name_change(to);
   FileResult r = file_system().rename(from, to);
+  end_name_change(leaving, r.ok(), NameEffect::removed);
+  end_name_change(arriving, r.ok(), NameEffect::added);
+  // The maps of the directories under a renamed one are kept under their
+  // old spelling.
+  if (r.ok() && directory) name_maps().clear();
   return r.ok() ? file_value(0) : dos_failure_of(r);
 }
 
@@ -323,7 +507,9 @@ FileResult dos_mkdir(std::string_view dos_path) {
   std::string path = host_path(dos_path);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty()) return dos_failure(kDosErrorNotFound);
+  const NameChange change = begin_name_change(path);
   FileResult r = file_system().make_directory(path);
+  end_name_change(change, r.ok(), NameEffect::added);
   return r.ok() ? file_value(0) : dos_failure_of(r);
 }
 
@@ -371,6 +557,7 @@ int dos_find_first(std::string_view dos_pattern, uint8_t attributes, FindData* f
   found->directory = dir;
   found->pattern = pattern;
   found->search_attributes = attributes;
+  if (!read_matches(found)) return kDosErrorNotFound;
   int r = find_from(found);
   if (r == 18) r = kDosErrorNotFound;  // DOS: no match at all is "file not found"
   return r;

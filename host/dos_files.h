@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/file_system.h"
 
@@ -85,10 +86,15 @@ struct FindData {
   std::string name;     // the name as it stands on disk
   uint32_t size = 0;
   uint8_t attribute = 0;  // 0x01 read-only, 0x10 directory, 0x20 archive
-  // search state
+  // search state: the matching names of the directory as find-first read
+  // them, in order, and the next one to look at.  Each is looked at again
+  // when its turn comes, so one renamed or removed meanwhile is skipped and
+  // none is given twice.  The names are let go when the search ends; a new
+  // find-first on the same record replaces them.
   std::string directory;
   std::string pattern;
   uint8_t search_attributes = 0;
+  std::vector<std::string> matches;
   size_t next_index = 0;
 };
 inline constexpr uint8_t kAttrReadOnly = 0x01;

@@ -39,6 +39,10 @@ struct FileInfo {
   // file, whatever paths or open files they came from.
   uint64_t device = 0;
   uint64_t inode = 0;
+  // When its content (for a directory, its names) last changed, as far as
+  // the file system tells: a directory whose identity and modification
+  // time are the same as before holds the same names.
+  int64_t modified_ns = 0;
 };
 
 class FileSystem {

@@ -2,6 +2,7 @@
 #include "host/memory_file_system.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -77,6 +78,11 @@ int32_t MemoryFileSystem::add_open(std::shared_ptr<Node> node, OpenMode mode) {
   return static_cast<int32_t>(open_.size() - 1);
 }
 
+void MemoryFileSystem::touch_directory(const std::string& key) {
+  static std::atomic<int64_t> changes{0};
+  directory_changed_[key] = ++changes;
+}
+
 FileResult MemoryFileSystem::open(const std::string& path, OpenMode mode) {
   const std::string key = memory_path_key(path);
   if (path.empty()) return file_error(ENOENT);
@@ -100,6 +106,7 @@ FileResult MemoryFileSystem::create(const std::string& path, bool exclusive) {
   }
   auto node = std::make_shared<Node>();
   files_[key] = node;
+  touch_directory(parent_of(key));
   return file_value(add_open(node, OpenMode::read_write));
 }
 
@@ -189,6 +196,8 @@ FileResult MemoryFileSystem::stat(const std::string& path, FileInfo* info) {
   const std::string key = memory_path_key(path);
   if (key.empty() || directories_.count(key)) {
     info->exists = info->resolves = info->is_directory = true;
+    if (auto changed = directory_changed_.find(key); changed != directory_changed_.end())
+      info->modified_ns = changed->second;
     return file_value(0);
   }
   auto it = files_.find(key);
@@ -216,6 +225,8 @@ FileResult MemoryFileSystem::rename(const std::string& from, const std::string& 
   if (from.empty() || a.empty() || (!is_file && !directories_.count(a))) return file_error(ENOENT);
   if (to.empty() || !parent_exists(b)) return file_error(ENOENT);
   if (files_.count(b) || directories_.count(b) || b.empty()) return file_error(EEXIST);
+  touch_directory(parent_of(a));
+  touch_directory(parent_of(b));
   if (auto it = files_.find(a); it != files_.end()) {
     files_[b] = it->second;
     files_.erase(a);
@@ -231,6 +242,8 @@ FileResult MemoryFileSystem::rename(const std::string& from, const std::string& 
     directories.insert(key == a ? b : is_inside(key, a) ? b + key.substr(a.size()) : key);
   files_ = std::move(files);
   directories_ = std::move(directories);
+  for (const std::string& key : directories_)
+    if (key == b || is_inside(key, b)) touch_directory(key);
   return file_value(0);
 }
 
@@ -239,7 +252,9 @@ FileResult MemoryFileSystem::remove(const std::string& path) {
   if (path.empty()) return file_error(ENOENT);
   if (key.empty() || directories_.count(key)) return file_error(EISDIR);
   // Open files keep their bytes until closed, as on the host.
-  return files_.erase(key) ? file_value(0) : file_error(ENOENT);
+  if (files_.erase(key) == 0) return file_error(ENOENT);
+  touch_directory(parent_of(key));
+  return file_value(0);
 }
 
 FileResult MemoryFileSystem::make_directory(const std::string& path) {
@@ -248,6 +263,8 @@ FileResult MemoryFileSystem::make_directory(const std::string& path) {
   if (key.empty() || directories_.count(key) || files_.count(key)) return file_error(EEXIST);
   if (!parent_exists(key)) return file_error(ENOENT);
   directories_.insert(key);
+  touch_directory(parent_of(key));
+  touch_directory(key);
   return file_value(0);
 }
 
@@ -281,7 +298,10 @@ FileImage MemoryFileSystem::image() const {
 void MemoryFileSystem::load(const FileImage& image) {
   for (const auto& [path, bytes] : image) {
     const std::string key = memory_path_key(path);
-    for (std::string d = parent_of(key); !d.empty(); d = parent_of(d)) directories_.insert(d);
+    for (std::string d = parent_of(key); !d.empty(); d = parent_of(d)) {
+      if (directories_.insert(d).second) touch_directory(parent_of(d));
+    }
+    touch_directory(parent_of(key));
     auto node = std::make_shared<Node>();
     node->bytes = bytes;
     files_[key] = node;

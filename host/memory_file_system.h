@@ -4,7 +4,8 @@
 // writing, as the host refuses an ordinary user).  Paths are taken as the
 // host takes them ("/" separators, "." and ".." steps, case kept and
 // significant); "/x" and "x" name the same file, since there is one root
-// and no current directory.
+// and no current directory.  A directory's modification time is a count
+// that moves on whenever a name in it is added, renamed or removed.
 //
 // Its whole content can be taken out and put back as a FileImage, so a
 // test can compare what a run left, or start a run from a prepared set.
@@ -76,10 +77,16 @@ class MemoryFileSystem final : public FileSystem {
   OpenFile* open_file(int32_t file);
   bool parent_exists(const std::string& key) const;
   int32_t add_open(std::shared_ptr<Node> node, OpenMode mode);
+  // Marks the directory (a key) as changed now.
+  void touch_directory(const std::string& key);
 
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::set<std::string> directories_;  // "" (the root) always exists
   std::vector<OpenFile> open_;
+  // When each directory's names last changed, as a count of changes that
+  // runs on across every memory file system of the process, so that a
+  // directory of a new one never looks like an old one's.
+  std::map<std::string, int64_t> directory_changed_;
 };
 
 }  // namespace host

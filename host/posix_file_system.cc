@@ -51,6 +51,7 @@ void fill_info(const struct stat& st, FileInfo* info) {
   info->size = info->is_regular ? static_cast<uint64_t>(st.st_size) : 0;
   info->device = static_cast<uint64_t>(st.st_dev);
   info->inode = static_cast<uint64_t>(st.st_ino);
+  info->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 class PosixFileSystem final : public FileSystem {
