@@ -55,8 +55,30 @@ int32_t ChangeFileSystem::add_own(Open o) {
   while (open_.count(next_own_)) next_own_ = next_own_ == INT32_MAX ? kOwnNumbers : next_own_ + 1;
   const int32_t n = next_own_;
   next_own_ = next_own_ == INT32_MAX ? kOwnNumbers : next_own_ + 1;
-  open_[n] = std::move(o);
+  put_open(n, std::move(o));
   return n;
+}
+
+void ChangeFileSystem::put_open(int32_t number, Open o) {
+  if (auto it = open_.find(number); it != open_.end()) {
+    it->second = std::move(o);
+    return;
+  }
+  if (spare_open_.empty()) {
+    open_.emplace(number, std::move(o));
+    return;
+  }
+  auto node = std::move(spare_open_.back());
+  spare_open_.pop_back();
+  node.key() = number;
+  node.mapped() = std::move(o);
+  open_.insert(std::move(node));
+}
+
+void ChangeFileSystem::drop_open(std::unordered_map<int32_t, Open>::iterator it) {
+  auto node = open_.extract(it);
+  node.mapped().entry.reset();
+  if (spare_open_.size() < 16) spare_open_.push_back(std::move(node));
 }
 
 std::shared_ptr<ChangeFileSystem::Entry> ChangeFileSystem::entry_at(const std::string& key, int* error) {
@@ -430,7 +452,7 @@ FileResult ChangeFileSystem::open(const std::string& path, OpenMode mode) {
       if (mode != OpenMode::read && e->read_only) return file_error(EACCES);
       if (e->origin == key && e->path == key) {
         FileResult r = inner_->open(key, mode);
-        if (r.ok()) open_[static_cast<int32_t>(r.value)] = Open{key, mode, e, -1};
+        if (r.ok()) put_open(static_cast<int32_t>(r.value), Open{key, mode, e, -1});
         return r;
       }
       return file_value(add_own(Open{key, mode, e, -1}));
@@ -438,14 +460,14 @@ FileResult ChangeFileSystem::open(const std::string& path, OpenMode mode) {
     if (vacated_.count(key)) return file_error(ENOENT);
   }
   FileResult r = inner_->open(path, mode);
-  if (r.ok()) open_[static_cast<int32_t>(r.value)] = Open{key, mode, nullptr, -1};
+  if (r.ok()) put_open(static_cast<int32_t>(r.value), Open{key, mode, nullptr, -1});
   return r;
 }
 
 FileResult ChangeFileSystem::create(const std::string& path, bool exclusive) {
   if (depth_ == 0 || path.empty()) {
     FileResult r = inner_->create(path, exclusive);
-    if (r.ok()) open_[static_cast<int32_t>(r.value)] = Open{key_of(path), OpenMode::read_write, nullptr, -1};
+    if (r.ok()) put_open(static_cast<int32_t>(r.value), Open{key_of(path), OpenMode::read_write, nullptr, -1});
     return r;
   }
   const std::string key = key_of(path);
@@ -480,12 +502,12 @@ FileResult ChangeFileSystem::create(const std::string& path, bool exclusive) {
 FileResult ChangeFileSystem::close(int32_t file) {
   auto it = open_.find(file);
   if (file < kOwnNumbers) {
-    if (it != open_.end()) open_.erase(it);
+    if (it != open_.end()) drop_open(it);
     return inner_->close(file);
   }
   if (it == open_.end()) return file_error(EBADF);
   const int32_t inner = it->second.inner;
-  open_.erase(it);
+  drop_open(it);
   return inner >= 0 ? inner_->close(inner) : file_value(0);
 }
 

@@ -130,6 +130,11 @@ class ChangeFileSystem final : public FileSystem {
   Open* find(int32_t file);
   std::shared_ptr<Entry> entry_of(int32_t file, Open* o, int* error);
   int32_t add_own(Open o);
+  // open_[number] = o, reusing a node of a file closed before: a keyed
+  // command opens and closes its pair every time, and the map's node
+  // allocation was most of what this layer cost on that path.
+  void put_open(int32_t number, Open o);
+  void drop_open(std::unordered_map<int32_t, Open>::iterator it);
   FileResult read_base(Entry& e, uint64_t offset, uint8_t* out, uint64_t count);
   FileResult load_page(Entry& e, uint64_t page);
   FileResult entry_read(Entry& e, int64_t offset, uint8_t* out, uint32_t count);
@@ -142,6 +147,7 @@ class ChangeFileSystem final : public FileSystem {
 
   FileSystem* inner_;
   std::unordered_map<int32_t, Open> open_;
+  std::vector<std::unordered_map<int32_t, Open>::node_type> spare_open_;
   int32_t next_own_ = kOwnNumbers;
 
   // The open change.

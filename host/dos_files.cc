@@ -424,11 +424,25 @@ std::string host_path(std::string_view dos_path) {
 
 FileResult dos_open(std::string_view dos_path, OpenMode mode) {
   const std::string path = host_path(dos_path);
-  if (FileResult refused = refuse_open(path, mode != OpenMode::read); !refused.ok()) return refused;
+  const bool writing = mode != OpenMode::read;
   FileSystem& fs = file_system();
   FileResult r = fs.open(path, mode);
-  if (!r.ok()) return dos_failure_of(r);
-  return store_file(fs, static_cast<int32_t>(r.value));
+  if (!r.ok()) {
+    if (FileResult refused = refuse_open(path, writing); !refused.ok()) return refused;
+    return dos_failure_of(r);
+  }
+  const int32_t file = static_cast<int32_t>(r.value);
+  // One look at the open file answers both refusals, a directory and a
+  // read-only file opened for writing (which root could otherwise write),
+  // without walking the path again.  Nothing has been written through the
+  // file when it is let go again.
+  FileInfo info;
+  if (!fs.stat_open(file, &info).ok()) info = info_of(path);
+  if (info.is_directory || (writing && info.read_only)) {
+    fs.close(file);
+    return dos_failure(kDosErrorAccess);
+  }
+  return store_file(fs, file);
 }
 
 

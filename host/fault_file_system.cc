@@ -70,9 +70,31 @@ bool FaultFileSystem::fires(FaultKind kind, const std::string& path) {
   return fire;
 }
 
-std::string FaultFileSystem::name_of(int32_t file) const {
+bool FaultFileSystem::fires(FaultKind kind, int32_t file) {
+  if (aimed_.empty()) return fault_fires(kind);
+  return fires(kind, name_of(file));
+}
+
+const std::string& FaultFileSystem::name_of(int32_t file) const {
+  static const std::string kNone;
   auto it = names_.find(file);
-  return it == names_.end() ? std::string() : it->second;
+  return it == names_.end() ? kNone : it->second;
+}
+
+void FaultFileSystem::name_file(int32_t file, const std::string& path) {
+  if (auto it = names_.find(file); it != names_.end()) {
+    it->second = path;
+    return;
+  }
+  if (spare_names_.empty()) {
+    names_.emplace(file, path);
+    return;
+  }
+  auto node = std::move(spare_names_.back());
+  spare_names_.pop_back();
+  node.key() = file;
+  node.mapped() = path;
+  names_.insert(std::move(node));
 }
 
 void FaultFileSystem::record(WriteRecord r) {
@@ -82,7 +104,7 @@ void FaultFileSystem::record(WriteRecord r) {
 FileResult FaultFileSystem::open(const std::string& path, OpenMode mode) {
   if (fires(FaultKind::open, path)) return injected(FaultKind::open);
   FileResult r = inner_->open(path, mode);
-  if (r.ok()) names_[static_cast<int32_t>(r.value)] = path;
+  if (r.ok()) name_file(static_cast<int32_t>(r.value), path);
   return r;
 }
 
@@ -90,39 +112,41 @@ FileResult FaultFileSystem::create(const std::string& path, bool exclusive) {
   if (fires(FaultKind::create, path)) return injected(FaultKind::create);
   FileResult r = inner_->create(path, exclusive);
   if (r.ok()) {
-    names_[static_cast<int32_t>(r.value)] = path;
+    name_file(static_cast<int32_t>(r.value), path);
     record(WriteRecord{WriteKind::create, path, 0, {}, {}});
   }
   return r;
 }
 
 FileResult FaultFileSystem::close(int32_t file) {
-  const std::string path = name_of(file);
-  const bool fail = fires(FaultKind::close, path);
+  const bool fail = fires(FaultKind::close, file);
   FileResult r = inner_->close(file);
-  names_.erase(file);
+  if (auto it = names_.find(file); it != names_.end()) {
+    auto node = names_.extract(it);
+    if (spare_names_.size() < 16) spare_names_.push_back(std::move(node));
+  }
   return fail ? injected(FaultKind::close) : r;
 }
 
 FileResult FaultFileSystem::seek(int32_t file, int64_t offset) {
-  if (fires(FaultKind::seek, name_of(file))) return injected(FaultKind::seek);
+  if (fires(FaultKind::seek, file)) return injected(FaultKind::seek);
   return inner_->seek(file, offset);
 }
 
 FileResult FaultFileSystem::read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) {
-  if (fires(FaultKind::read, name_of(file))) return injected(FaultKind::read);
+  if (fires(FaultKind::read, file)) return injected(FaultKind::read);
   return inner_->read_at(file, offset, buffer, count);
 }
 
 FileResult FaultFileSystem::write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) {
-  const std::string path = name_of(file);
-  if (fires(FaultKind::write_disk_full, path)) return injected(FaultKind::write_disk_full);
-  if (fires(FaultKind::write, path)) return injected(FaultKind::write);
+  if (fires(FaultKind::write_disk_full, file)) return injected(FaultKind::write_disk_full);
+  if (fires(FaultKind::write, file)) return injected(FaultKind::write);
   uint32_t wanted = count;
   for (ShortWrite& s : short_writes_)
-    if (name_matches(s.name, path) && s.countdown.fires()) wanted = std::min(wanted, s.bytes);
+    if (name_matches(s.name, name_of(file)) && s.countdown.fires()) wanted = std::min(wanted, s.bytes);
   FileResult r = inner_->write_at(file, offset, buffer, wanted);
-  if (r.ok() && r.value > 0) {
+  if (logging_ && r.ok() && r.value > 0) {
+    const std::string& path = name_of(file);
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     record(WriteRecord{WriteKind::write, path, static_cast<uint64_t>(offset),
                        std::vector<uint8_t>(bytes, bytes + r.value), {}});
@@ -132,13 +156,13 @@ FileResult FaultFileSystem::write_at(int32_t file, int64_t offset, const void* b
 
 FileResult FaultFileSystem::truncate(int32_t file, uint64_t size) {
   FileResult r = inner_->truncate(file, size);
-  if (r.ok()) record(WriteRecord{WriteKind::truncate, name_of(file), size, {}, {}});
+  if (logging_ && r.ok()) record(WriteRecord{WriteKind::truncate, name_of(file), size, {}, {}});
   return r;
 }
 
 FileResult FaultFileSystem::sync(int32_t file) {
   FileResult r = inner_->sync(file);
-  if (r.ok()) record(WriteRecord{WriteKind::sync, name_of(file), 0, {}, {}});
+  if (logging_ && r.ok()) record(WriteRecord{WriteKind::sync, name_of(file), 0, {}, {}});
   return r;
 }
 

@@ -94,13 +94,19 @@ class FaultFileSystem final : public FileSystem {
   };
 
   bool fires(FaultKind kind, const std::string& path);
-  std::string name_of(int32_t file) const;
+  // As above for an open file; its name is looked up only when a fault is
+  // aimed at a name, so the plain read and write paths stay cheap.
+  bool fires(FaultKind kind, int32_t file);
+  const std::string& name_of(int32_t file) const;
   void record(WriteRecord r);
 
   FileSystem* inner_;
   std::vector<AimedFault> aimed_;
   std::vector<ShortWrite> short_writes_;
   std::unordered_map<int32_t, std::string> names_;  // open files by number
+  // Nodes of closed files, reused so that an open costs no allocation.
+  std::vector<std::unordered_map<int32_t, std::string>::node_type> spare_names_;
+  void name_file(int32_t file, const std::string& path);
   bool logging_ = false;
   std::vector<WriteRecord> log_;
 };

@@ -193,6 +193,20 @@ TEST_P(DosOnEachFileSystem, PrinterBytesAreAppendedToTheSpool) {
   EXPECT_EQ(contents(kSpoolFileName), "old\nnew!");
 }
 
+TEST(MemoryPathKey, StepsAreTakenAndPlainPathsKept) {
+  const struct {
+    const char* path;
+    const char* key;
+  } cases[] = {
+      {"A.IDX", "A.IDX"},           {"/tmp/x/A.IDX", "tmp/x/A.IDX"}, {"data/A.DTA", "data/A.DTA"},
+      {"./A.IDX", "A.IDX"},         {"data/../A.IDX", "A.IDX"},      {"data//A.DTA", "data/A.DTA"},
+      {"data/", "data"},            {"/", ""},                       {"", ""},
+      {"..", ""},                   {"a/./b", "a/b"},                {".hidden", ".hidden"},
+      {"..x/y", "..x/y"},           {"/a/b/..", "a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(memory_path_key(c.path), c.key) << c.path;
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, DosOnEachFileSystem, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "memory" : "disk";

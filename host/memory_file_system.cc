@@ -26,7 +26,28 @@ bool is_inside(const std::string& key, const std::string& directory) {
 
 }  // namespace
 
+namespace {
+
+// True when the path is already in key form after an optional leading "/":
+// no empty, "." or ".." components (the common case of every open).
+bool plain_path(const std::string& path) {
+  size_t start = !path.empty() && path[0] == '/' ? 1 : 0;
+  if (start >= path.size()) return false;
+  while (start <= path.size()) {
+    size_t next = path.find('/', start);
+    if (next == std::string::npos) next = path.size();
+    const size_t length = next - start;
+    if (length == 0) return false;
+    if (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'))) return false;
+    start = next + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string memory_path_key(const std::string& path) {
+  if (plain_path(path)) return path[0] == '/' ? path.substr(1) : path;
   std::vector<std::string> parts;
   size_t pos = 0;
   while (pos <= path.size()) {
