@@ -203,9 +203,11 @@ int16_t store_new_key(KeyedFile& file, int16_t key_number, const TreeSearch& s, 
                       int length, const RecordMap& map) {
   const int needed = pages_for_insert(file, key_number, s, k, length);
   if (needed < 0) return 0;
-  if (!record_available(file) || pages_available(file, needed) < needed) return kStoreFull;
+  // One read of the header answers both questions and is the undo's copy.
   StoreUndo undo;
   begin_undo(file, &undo);
+  if (!record_available(undo.header) || pages_available(file, needed, undo.header) < needed)
+    return kStoreFull;
   PageSupply supply;
   const uint32_t errors = file_errors_shown();
   uint16_t record = 0;

@@ -154,10 +154,16 @@ uint16_t allocate_page(KeyedFile& file) {
 }
 
 int pages_available(const KeyedFile& file, int wanted) {
-  HeapBuffer header(kPageSize), page(kPageSize);
+  HeapBuffer header(kPageSize);
   read_header(file, header.bytes);
-  const uint16_t next = get_uword(header.bytes, kHeaderNextPage);
-  uint16_t head = get_uword(header.bytes, kHeaderFreePage);
+  return pages_available(file, wanted, header.bytes);
+}
+
+int pages_available(const KeyedFile& file, int wanted, const uint8_t* header) {
+  const uint16_t next = get_uword(header, kHeaderNextPage);
+  uint16_t head = get_uword(header, kHeaderFreePage);
+  if (wanted <= 0) return 0;
+  HeapBuffer page(kPageSize);
   int count = 0;
   // The free pages allocate_page would follow, then the new numbers.
   while (count < wanted && head >= 2 && head < next) {
@@ -173,8 +179,12 @@ int pages_available(const KeyedFile& file, int wanted) {
 bool record_available(const KeyedFile& file) {
   HeapBuffer header(kPageSize);
   read_header(file, header.bytes);
-  const uint16_t next = get_uword(header.bytes, kHeaderNextRecord);
-  const uint16_t head = get_uword(header.bytes, kHeaderFreeRecord);
+  return record_available(header.bytes);
+}
+
+bool record_available(const uint8_t* header) {
+  const uint16_t next = get_uword(header, kHeaderNextRecord);
+  const uint16_t head = get_uword(header, kHeaderFreeRecord);
   if (head >= 1 && head < next) return true;
   return next >= 1 && next <= g_record_limit;
 }

@@ -98,6 +98,10 @@ void set_key_root(KeyedFile& file, int16_t key_number, uint16_t page);
 // record number can be given.  Nothing is written.
 int pages_available(const KeyedFile& file, int wanted);
 bool record_available(const KeyedFile& file);
+// The same two answers from a header page the caller has just read, so a
+// store asks them without reading the header again.
+int pages_available(const KeyedFile& file, int wanted, const uint8_t* header);
+bool record_available(const uint8_t* header);
 // How many of the next `wanted` record allocations would get a number.
 int records_available(const KeyedFile& file, int wanted, uint16_t record_length);
 // The highest record number given: kMaxRecordNumber, set lower only by
