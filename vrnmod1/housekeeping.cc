@@ -729,6 +729,8 @@ void include_new_data_files() {
       for (int f = 1; f <= kTickerFieldCount; ++f) std::memset(fields[f], 0, static_cast<size_t>(kTickerFieldWidths[f]) + 1);
       if (stop) break;
     }
+    // The row shows where the run ended, not the last paced look at it.
+    show_progress(grouped(tally.looked_at) + " of " + grouped(tally.found) + " files");
 
     // 5. Exactly one list is left under TICLIST.  The old one is deleted
     // only after a run that read every file, or when the user chose to

@@ -169,7 +169,9 @@ TEST_F(Housekeeping, ListIsBuiltFromTheHeadersAndRenamedFilesTakeTheirSymbol) {
   make_data_file("IBM", "IBM");
   make_data_file("PRNXX", "PRN");
   make_data_file("ABC", "ABD");
+  host::set_clock_step(0);  // a run faster than the progress row's pace
   include_new_data_files();
+  host::set_clock_step(1);
   EXPECT_EQ(new_list(2), (std::vector<std::string>{"ABD=Example Industries Inc", "IBM=Example Industries Inc",
                                                     "PRN=Example Industries Inc"}));
   EXPECT_TRUE(pkg.exists(pkg.ticker("ABD.DTA")));
@@ -177,6 +179,8 @@ TEST_F(Housekeeping, ListIsBuiltFromTheHeadersAndRenamedFilesTakeTheirSymbol) {
   EXPECT_TRUE(pkg.exists(pkg.ticker("PRNXX.DTA")));
   EXPECT_TRUE(kept_files_gone());
   EXPECT_NE(host::screen_row(0).find(" Include New Data Files "), std::string::npos);
+  // The progress row ends on the whole count, however fast the run was.
+  EXPECT_NE(host::screen_row(21).find("3 of 3 files"), std::string::npos) << host::screen_row(21);
 }
 
 // Every run ends with a notice of what it did, until a key: how it ended,
