@@ -678,6 +678,13 @@ FileResult ChangeFileSystem::list_directory(const std::string& path, std::vector
   return r;
 }
 
+namespace {
+Durability g_durability = Durability::power;
+}  // namespace
+
+Durability change_durability() { return g_durability; }
+void set_change_durability(Durability durability) { g_durability = durability; }
+
 ChangeFileSystem& default_change_file_system() {
   static ChangeFileSystem fs(&default_fault_file_system());
   return fs;

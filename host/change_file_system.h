@@ -78,6 +78,12 @@ class ChangeFileSystem final : public FileSystem {
   bool in_change() const { return depth_ > 0; }
   // recover_change of change_journal.h on the file system inside.
   FileResult recover_change(const std::string& journal_path, RecoveryReport* report);
+  // Makes every landed change of that journal lasting in its files and
+  // leaves no journal file behind; called when the files are closed for
+  // good (a pair's close, a program's end).  Each commit removes its own
+  // journal today, so there is nothing left to do.
+  FileResult checkpoint(const std::string& journal_path) { (void)journal_path; return FileResult{}; }
+  FileResult checkpoint_all() { return FileResult{}; }
 
   FileResult open(const std::string& path, OpenMode mode) override;
   FileResult create(const std::string& path, bool exclusive) override;
@@ -160,6 +166,12 @@ class ChangeFileSystem final : public FileSystem {
   std::set<std::string> vacated_;  // keys whose file inside no longer shows
   std::vector<std::shared_ptr<Entry>> entries_;  // every entry, in order of touch
 };
+
+// How lasting the process's changes are made: "power" (the default) also
+// against a power cut, "process" only against a program that dies.  Read
+// from the package's setting at program start.
+Durability change_durability();
+void set_change_durability(Durability durability);
 
 // The change layer around the process's default file system (the fault
 // wrapper around the host's own); with no change open it only passes calls on.
