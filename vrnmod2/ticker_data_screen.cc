@@ -396,7 +396,7 @@ int16_t show_newer_day(TickerDataState& state) {
   if (t >= settings.current_date) return 0;
   t = vrn::next_trading_day(t);
   vrn::PriceRecord record;
-  if (read_day(state, 1, t, &record) != 0) return state.last_file_result;
+  if (read_day(state, 0, t, &record) != 0) return state.last_file_result;
   scroll_list(true);
   write_record_row(kListFirstRow, static_cast<DayNumber>(t), state, record);
   int16_t slot = 0;
@@ -419,7 +419,7 @@ int16_t show_older_day(TickerDataState& state) {
   t = vrn::previous_trading_day(t);
   if (t < state.file.first_date) return 0;
   vrn::PriceRecord record;
-  if (read_day(state, 1, t, &record) != 0) return state.last_file_result;
+  if (read_day(state, 0, t, &record) != 0) return state.last_file_result;
   scroll_list(false);
   write_record_row(kListLastRow, static_cast<DayNumber>(t), state, record);
   const int16_t slot = state.row_map[1];

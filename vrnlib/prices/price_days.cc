@@ -5,7 +5,9 @@
 // in it, so consecutive days of one file cost one block read per block.
 // The cache does not know which file its block came from: callers pass the
 // reload flag on their first access after opening a file, and on every
-// access when they work with several files at once.
+// access when they work with several files at once.  A day written
+// through write_price_day makes the read buffer load its block again, so
+// a caller that reads and writes one file may read with reload 0.
 //
 // A day written after the header's last date moves the last-date word on
 // disk at once (the end-of-day word is left to the close): the header's
@@ -151,6 +153,8 @@ int16_t write_price_day(PriceFile* file, int16_t reload, int16_t handle, DayNumb
   int16_t result = fetch_block(cache, reload, handle, slot.block);
   if (result != 0) return result;
   pack_price_record(cache.block, slot.offset, security, storage, record);
+  // The read buffer may hold this block as it was before the write.
+  read_cache.number = 0;
   result = write_page(handle, slot.block, cache.block);
   if (result != 0) {
     cache.number = 0;  // the disk no longer matches the buffer

@@ -260,6 +260,28 @@ TEST_F(PriceFileTest, ConsecutiveDaysReadEachBlockOnce) {
   close_price_file(&file, handle, 0, 0);
 }
 
+
+// A reader that keeps its block across reads (reload 0) still sees a day
+// written since into that block.
+TEST_F(PriceFileTest, DayWrittenIntoTheReadBlockIsReadAsWritten) {
+  TickerBuffers t("RW", 'S', 'D', 'D', friday);
+  int16_t handle = -1;
+  ASSERT_EQ(create_ticker_file(0, t.buffers, friday, &handle), 0);
+  host::dos_close(handle);
+  PriceFile file;
+  ASSERT_EQ(open_price_file("RW", 0, &file, &handle), 0);
+  const auto monday = static_cast<DayNumber>(friday + 3);
+  const auto tuesday = static_cast<DayNumber>(friday + 4);
+  ASSERT_EQ(write_price_day(&file, 1, handle, monday, PriceRecord{1, 1, 1, 1, 10, 0}), 0);
+  ASSERT_EQ(write_price_day(&file, 0, handle, tuesday, PriceRecord{2, 2, 2, 2, 20, 0}), 0);
+  PriceRecord record;
+  ASSERT_EQ(read_price_day(1, handle, 'S', 'D', friday, monday, &record), 0);
+  ASSERT_EQ(write_price_day(&file, 0, handle, tuesday, PriceRecord{3, 3, 3, 3, 30, 0}), 0);
+  ASSERT_EQ(read_price_day(0, handle, 'S', 'D', friday, tuesday, &record), 0);
+  EXPECT_EQ(record.volume, 30);
+  EXPECT_EQ(record.close, 3);
+  close_price_file(&file, handle, 0, 0);
+}
 TEST_F(PriceFileTest, RewriteHeaderSetsTheLastEndOfDayDate) {
   const struct {
     int16_t final;
