@@ -11,6 +11,7 @@
 #include "host/dos_files.h"
 #include "host/faults.h"
 #include "host/headless.h"
+#include "host/timing_notes.h"
 
 extern char** environ;
 
@@ -44,6 +45,7 @@ int replace_program(std::string_view program, std::string_view launch_line) {
   std::string line(launch_line);
   char* argv[] = {path.data(), line.data(), nullptr};
   backend().suspend();
+  note_timing(TimingEvent::exec);
   ::execve(path.c_str(), argv, environ);
   int e = errno;
   backend().resume();
@@ -52,6 +54,7 @@ int replace_program(std::string_view program, std::string_view launch_line) {
 
 void exit_program(int code) {
   backend().suspend();
+  if (!backend().headless) note_timing(TimingEvent::exit);
   dos_close_all();
   std::exit(code);
 }

@@ -59,6 +59,7 @@
 #include "host/terminal_caps.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_render.h"
+#include "host/timing_notes.h"
 #include "host/virtual_pc.h"
 #include "host/write_all.h"
 
@@ -488,11 +489,13 @@ bool read_input(bool block, int timeout_ms) {
 
 std::optional<KeyStroke> terminal_fetch_key(bool wait) {
   if (!take_terminal()) return std::nullopt;
+  if (wait) note_timing(TimingEvent::wait);
   for (;;) {
     if (g_resized || g_continued) terminal_flush();
     if (!g.too_small && !g.keys.empty()) {
       KeyStroke k = g.keys.front();
       g.keys.pop_front();
+      if (wait) note_timing(TimingEvent::key);
       return k;
     }
     int64_t escape_wait = key_decoder_wait_ms(g.decoder, monotonic_ms());
