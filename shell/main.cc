@@ -3,6 +3,7 @@
 //   vrn DIR              the menu, in the package directory DIR
 //   vrn init DIR [--demo] [--force]   makes a package directory, keeping
 //                                      every file that is already there
+//   vrn holidays|export|import|verify ...   the data subcommands (data_io/)
 //   vrn --help, vrn --version
 // A module that ends starts VRN.EXE again with its reply line, which brings
 // the menu back with that function selected.  A reply line never begins
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data_io/data_commands.h"
 #include "host/dos_files.h"
 #include "host/headless.h"
 #include "host/program.h"
@@ -31,6 +33,7 @@ constexpr vrn::ProgramInfo kInfo{
     "       vrn DIR                 the menu, in the package directory DIR\n"
     "       vrn init DIR [--demo] [--force]\n"
     "                               make DIR a package directory (vrn init --help)\n"
+    "       vrn holidays YEAR | --apply  the exchange calendar (vrn holidays --help)\n"
     "       vrn --help | --version\n"
     "The package shell; in a package directory it is VRN.EXE, so cd DIR && ./VRN.EXE\n"
     "shows the menu.  It reads QORPARMS.IDX (Settings writes it), starts the modules\n"
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
   if (vrn::answer_info_request(kInfo, argc, argv)) return 0;
   host::set_program_path(argc > 0 ? argv[0] : "vrn");
   if (argc >= 2 && std::string(argv[1]) == "init") return run_init(argc, argv);
+  if (argc >= 2 && vrn::data_io::is_data_command(argv[1])) return vrn::data_io::run_data_command(argc - 1, argv + 1);
 
   // One argument that names a directory: the package to run in.  Anything
   // else is a module's reply line.

@@ -15,6 +15,8 @@
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/settings.h"
+#include "vrnlib/dates/exchange_calendar.h"
+#include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/frame/package_lock.h"
@@ -256,6 +258,17 @@ bool check_before_writing(const InitOptions& options, std::string* message) {
   return true;
 }
 
+// True when a data directory holds a file: a user's package being adopted.
+bool holds_data_files() {
+  for (const char* path : kDefaultDataPaths) {
+    std::string sub(path);
+    sub.pop_back();
+    host::FindData found;
+    if (host::dos_is_directory(sub) && host::dos_find_first(sub + "\\*.*", 0, &found) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool parse_init_arguments(const std::vector<std::string>& arguments, InitOptions* options,
@@ -265,6 +278,8 @@ bool parse_init_arguments(const std::vector<std::string>& arguments, InitOptions
       options->demo = true;
     } else if (a == "--force") {
       options->force = true;
+    } else if (a == "--plain") {
+      options->plain = true;
     } else if (a == "--help" || a == "-h") {
       options->help = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -279,7 +294,7 @@ bool parse_init_arguments(const std::vector<std::string>& arguments, InitOptions
   }
   if (options->help) return true;
   if (options->directory.empty()) {
-    *message = "usage: vrn init DIR [--demo] [--force]  (vrn init --help tells more)";
+    *message = "usage: vrn init DIR [--demo] [--force] [--plain]  (vrn init --help tells more)";
     return false;
   }
   return true;
@@ -340,6 +355,17 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
     if (!check_before_writing(options, message)) {
       result = 1;
       break;
+    }
+    // The calendar comes first: the current date, the index files and the
+    // demo data step over its closures.
+    if (!host::dos_exists(kHolidayFileName) && !holds_data_files()) {
+      std::vector<ExchangeClosure> unstored;
+      if (!write_exchange_calendar(options.plain, &unstored)) {
+        result = fail(message, std::string("cannot write ") + kHolidayFileName);
+        break;
+      }
+      note_package_file(report, false, kHolidayFileName);
+      for (const ExchangeClosure& c : unstored) report->closures_not_stored.push_back(closure_text(c));
     }
     settings = Settings{};
     std::strcpy(settings.date_order, "MDY/");
@@ -431,11 +457,15 @@ std::string format_init_report(const InitReport& report) {
   };
   list("kept as it was:", report.kept);
   list("made:", report.made);
+  if (!report.closures_not_stored.empty()) {
+    text += "exchange closures without a free holiday slot (taken as trading days):\n";
+    for (const std::string& line : report.closures_not_stored) text += "  " + line + "\n";
+  }
   return text;
 }
 
 const char* const kInitHelp =
-    "usage: vrn init DIR [--demo] [--force]\n"
+    "usage: vrn init DIR [--demo] [--force] [--plain]\n"
     "Makes DIR a package directory: the parameter file QORPARMS.IDX, the data\n"
     "directories MARKET TICKERS OPTIONS GROUPS PROFIT REPORTS, the master ticker list\n"
     "TICKERS/TICLIST with the index tickers INDU NYA SPX and their ticker data files,\n"
@@ -445,6 +475,11 @@ const char* const kInitHelp =
     "Every file that is already there, in any case of its name, is kept byte for\n"
     "byte; only what is missing is made, and init lists what it kept and made.\n"
     "So a directory holding an old package's data files becomes a package as it is.\n"
+    "A new package gets the holiday file holiday.idx for 1970-2069: the fixed\n"
+    "holidays, and in the two free slots of a year the exchange's other closures\n"
+    "(Martin Luther King Jr. Day from 1998, Juneteenth from 2022, days of mourning,\n"
+    "emergencies); init lists those that found no free slot.  A package being\n"
+    "adopted keeps its calendar (vrn holidays --apply updates it).\n"
     "  --force  in a directory that has a QORPARMS.IDX: keep the old one aside as\n"
     "           QORPARMS.OLD (or QORPARMS.001, ...), write a new one with the\n"
     "           defaults, and copy the build's message files over the old ones.\n"
@@ -452,6 +487,7 @@ const char* const kInitHelp =
     "  --demo   add generated demo securities, prices and market data; refused\n"
     "           when a data directory already holds files (demo data never mixes\n"
     "           with a user's).\n"
+    "  --plain  the holiday file by the fixed rules only\n"
     "  --help   this text\n";
 
 }  // namespace vrn::shell

@@ -13,6 +13,10 @@
 // first keeps the old one aside under a name the package never reads
 // ("QORPARMS.OLD", else "QORPARMS.001" and on) and writes the parameter
 // file and the message files anew.  No data file is ever written over.
+// A new package gets the holiday file "holiday.idx" for 1970-2069 with
+// the exchange's extra closures in the free slots (--plain: the fixed
+// rules only); a directory that holds data files or a holiday file already
+// keeps its calendar (vrn holidays --apply brings it up to date).
 // --demo adds generated sample data, and only to a directory whose data
 // directories hold no files yet: demo securities never mix with a
 // user's.  A file of its own where a program link belongs is refused, not
@@ -31,6 +35,7 @@ struct InitOptions {
   std::string directory;
   bool demo = false;
   bool force = false;
+  bool plain = false;  // the holiday file by the fixed rules only
   bool help = false;
   // Where the built programs and message files are looked for.
   std::string program_directory;
@@ -47,6 +52,7 @@ struct InitReport {
   std::vector<std::string> kept;  // there before, left byte for byte as they were
   std::vector<std::string> made;  // written by init (under --force the parameter and message files)
   std::string parameter_file_kept_as;  // --force: where the old parameter file now is
+  std::vector<std::string> closures_not_stored;  // exchange closures without a free holiday slot
 };
 
 // Reads the header of a ticker data file that is there, opening it for

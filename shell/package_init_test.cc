@@ -23,6 +23,7 @@
 #include "tests/support/frame_test_support.h"
 #include "tests/support/scratch_package.h"
 #include "vrnlib/base/settings.h"
+#include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/keyed/keyed_access.h"
@@ -130,10 +131,13 @@ TEST_F(PackageInit, MakesAPackageTheModulesCanRead) {
   ASSERT_EQ(init(), 0) << message_;
   EXPECT_TRUE(report_.kept.empty());
   EXPECT_EQ(format_init_report(report_),
-            "made: QORPARMS.IDX MARKET/ TICKERS/ OPTIONS/ GROUPS/ PROFIT/ REPORTS/ "
+            "made: holiday.idx QORPARMS.IDX MARKET/ TICKERS/ OPTIONS/ GROUPS/ PROFIT/ REPORTS/ "
             "TICKERS/TICLIST.DAT TICKERS/TICLIST.IDX TICKERS/INDU.DTA TICKERS/NYA.DTA "
             "TICKERS/SPX.DTA MARKET/MKTDATA.DAT PROFIT/COMMIS.DAT PROFIT/COMMIS.IDX VRN.EXE VRNMOD1 "
-            "VRNMOD2 VRNMOD9D VRNLIB.MSG\n");
+            "VRNMOD2 VRNMOD9D VRNLIB.MSG\n"
+            "exchange closures without a free holiday slot (taken as trading days):\n"
+            "  2001-09-12 Sep 11 attacks\n  2001-09-13 Sep 11 attacks\n  2001-09-14 Sep 11 attacks\n"
+            "  2012-10-30 Hurricane Sandy\n  2025-01-09 Carter mourning\n");
   EXPECT_EQ(ticker_list("pkg"), "INDU:I:4932 NYA:I:4932 SPX:I:4932 ");
   ASSERT_EQ(::chdir("pkg"), 0);
   EXPECT_EQ(load_settings(), 0);
@@ -153,6 +157,26 @@ TEST_F(PackageInit, MakesAPackageTheModulesCanRead) {
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
   }
   EXPECT_EQ(read_file("VRNLIB.MSG").size(), 10u);  // copied where the build has it
+}
+
+// The exchange's extra closures are not trading days in a new package
+// (the current date and the index files step over them); --plain makes
+// the holiday file by the fixed rules alone.
+TEST_F(PackageInit, NewPackagesCloseOnTheExchangesExtraDaysUnlessPlain) {
+  const DayNumber mlk_2024 = day_number_of_date(15, 1, 2024), juneteenth_2022 = day_number_of_date(20, 6, 2022),
+                  sandy_2012 = day_number_of_date(29, 10, 2012);
+  ASSERT_EQ(init(), 0) << message_;
+  options_.directory = "plain";
+  options_.plain = true;
+  ASSERT_EQ(init(), 0) << message_;
+  for (const char* dir : {"pkg", "plain"}) {
+    ASSERT_EQ(::chdir(dir), 0);
+    reset_holiday_calendar();
+    const bool plain = std::string(dir) == "plain";
+    for (DayNumber d : {mlk_2024, juneteenth_2022, sandy_2012}) EXPECT_EQ(is_trading_day(d), plain) << dir << " " << d;
+    ASSERT_EQ(::chdir(".."), 0);
+  }
+  reset_holiday_calendar();
 }
 
 // A user moving an old package's data in: every file stays byte for byte

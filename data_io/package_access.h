@@ -1,0 +1,34 @@
+// What every data subcommand of `vrn` (holidays, export, import, verify)
+// does before it touches a package: enter the package directory, run the
+// headless machine on the real calendar, take the package lock, read the
+// parameter file.
+#pragma once
+
+#include <string>
+
+#include "host/file_system.h"
+#include "vrnlib/frame/package_lock.h"
+
+namespace vrn::data_io {
+
+// Exit codes of the subcommands.
+inline constexpr int kExitClean = 0;     // done; verify: nothing found
+inline constexpr int kExitFindings = 1;  // verify found problems; import refused rows
+inline constexpr int kExitFailed = 2;    // could not do its job
+
+// Starts the headless machine with the clock on local time (no terminal
+// is taken).  Called once by each subcommand.
+void start_tool_machine();
+
+// Enters `directory` ("" for the current one), takes the package lock of
+// the kind asked (exclusive for a writer, shared for a reader that wants
+// no writer under it) and loads the settings.  False, with a message for
+// the user, when it is no package, the lock is held elsewhere or the
+// parameter file cannot be read; the lock is then not held.
+bool open_package(const std::string& directory, const char* program, host::LockKind kind,
+                  PackageLock* lock, std::string* message);
+
+// The value after an option ("-o FILE"), advancing *i; false when missing.
+bool option_value(int argc, char** argv, int* i, std::string* value);
+
+}  // namespace vrn::data_io
