@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "data_io/export_command.h"
 #include "data_io/holidays_command.h"
 
 namespace vrn::data_io {
@@ -14,6 +15,7 @@ struct Command {
 };
 constexpr Command kCommands[] = {
     {"holidays", run_holidays_command},
+    {"export", run_export_command},
 };
 
 }  // namespace

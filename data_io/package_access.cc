@@ -43,3 +43,41 @@ bool option_value(int argc, char** argv, int* i, std::string* value) {
 }
 
 }  // namespace vrn::data_io
+
+#include "vrnlib/base/settings.h"
+#include "vrnlib/dates/dates.h"
+#include "vrnlib/dates/iso_date.h"
+
+namespace vrn::data_io {
+
+bool parse_any_date(const std::string& raw, int32_t* day) {
+  size_t b = 0, e = raw.size();
+  while (b < e && raw[b] == ' ') ++b;
+  while (e > b && raw[e - 1] == ' ') --e;
+  const std::string text = raw.substr(b, e - b);
+  if (parse_iso_date(text.data(), text.size(), day)) return true;
+  int32_t parts[3] = {};
+  size_t at = 0;
+  for (int p = 0; p < 3; ++p) {
+    const size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 4) parts[p] = parts[p] * 10 + (text[at++] - '0');
+    if (at == start) return false;
+    if (p < 2) {
+      if (at >= text.size() || (text[at] >= '0' && text[at] <= '9')) return false;
+      ++at;
+    }
+  }
+  if (at != text.size()) return false;
+  int32_t y = 0, m = 0, d = 0;
+  const char* order = settings.date_order[0] != '\0' ? settings.date_order : "MDY/";
+  for (int p = 0; p < 3; ++p) {
+    switch (order[p]) {
+      case 'M': m = parts[p]; break;
+      case 'D': d = parts[p]; break;
+      default: y = parts[p]; break;
+    }
+  }
+  return day_of_civil_date(windowed_year(y), m, d, day);
+}
+
+}  // namespace vrn::data_io

@@ -32,3 +32,14 @@ bool open_package(const std::string& directory, const char* program, host::LockK
 bool option_value(int argc, char** argv, int* i, std::string* value);
 
 }  // namespace vrn::data_io
+
+namespace vrn::data_io {
+
+// A date as users' files give it: ISO "YYYY-MM-DD", "YYYYMMDD", or three
+// numbers in the package's date order (Settings) with any one separator
+// between them ("01/15/24", "15.01.2024"), two-digit years windowed as
+// everywhere in the package.  False for anything else or a date that does
+// not exist.
+bool parse_any_date(const std::string& text, int32_t* day);
+
+}  // namespace vrn::data_io
