@@ -5,6 +5,7 @@
 
 #include "data_io/export_command.h"
 #include "data_io/holidays_command.h"
+#include "data_io/import_command.h"
 
 namespace vrn::data_io {
 namespace {
@@ -16,6 +17,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"holidays", run_holidays_command},
     {"export", run_export_command},
+    {"import", run_import_command},
 };
 
 }  // namespace
