@@ -1,0 +1,82 @@
+// One change of the package's files through the process's change layer.
+#include "vrnlib/base/package_change.h"
+
+#include <cerrno>
+#include <string>
+
+#include "host/change_file_system.h"
+#include "host/change_journal.h"
+#include "host/dos_files.h"
+#include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/settings.h"
+
+namespace vrn {
+
+namespace {
+
+// The host directory a data path names ("" for the package directory).
+std::string data_directory(const char* dos_path) {
+  return host::path_directory(host::host_path(std::string(dos_path) + kPackageJournalName));
+}
+
+// Whether every data directory of the package is one the change layer
+// takes into a change whose journal is in the package directory: today it
+// takes the journal's own directory only.
+bool change_takes_data_directories(const std::string& journal) {
+  const std::string package = host::path_directory(journal);
+  for (const char* path : {settings.market_data_path, settings.ticker_data_path,
+                           settings.option_data_path, settings.group_sector_data_path,
+                           settings.profit_manager_data_path, settings.report_files_path}) {
+    if (data_directory(path) != package) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string package_journal_path() { return host::host_path(kPackageJournalName); }
+
+PackageChange::~PackageChange() {
+  if (open_) abandon();
+}
+
+bool PackageChange::begin() {
+  if (open_) return true;
+  host::ChangeFileSystem* layer = host::selected_change_file_system();
+  if (layer == nullptr) return false;
+  const std::string journal = package_journal_path();
+  if (!layer->in_change() && !change_takes_data_directories(journal)) return false;
+  open_ = layer->begin_change(journal, host::change_durability()).ok();
+  return open_;
+}
+
+int PackageChange::commit() {
+  if (!open_) return 0;
+  open_ = false;
+  host::ChangeFileSystem* layer = host::selected_change_file_system();
+  if (layer == nullptr) return EBADF;
+  const host::FileResult landed = layer->commit_change();
+  // Value 2: the change landed and only the journal's removal failed; the
+  // next start finishes it.
+  if (landed.ok() || landed.value == 2) return 0;
+  // Value 1: the roll back in this process did not finish either; the
+  // journal is there to try again now, and else at the next start.
+  if (landed.value == 1) {
+    host::RecoveryReport report;
+    layer->recover_change(package_journal_path(), &report);
+  }
+  return landed.error != 0 ? landed.error : EIO;
+}
+
+void PackageChange::abandon() {
+  if (!open_) return;
+  open_ = false;
+  if (host::ChangeFileSystem* layer = host::selected_change_file_system(); layer != nullptr)
+    layer->abandon_change();
+}
+
+void report_change_failure(int error, const char* title) {
+  report_file_error(error == ENOSPC ? kReportDiskFull : kReportWrite, title);
+}
+
+}  // namespace vrn
