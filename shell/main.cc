@@ -23,6 +23,7 @@
 #include "vrnlib/frame/launch_line.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/frame/package_lock.h"
+#include "vrnlib/frame/package_recovery.h"
 #include "vrnlib/frame/program_info.h"
 
 namespace {
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
     vrn::show_lock_refusal("vrn", lock);
     host::exit_program(1);
   }
+  // A change left half done by a program that died is played back before
+  // any data file is read; a journal that cannot be stops the shell.
+  if (!vrn::settle_package_journal()) host::exit_program(1);
   vrn::shell::run_shell(reply);
   host::exit_program(0);
 }

@@ -9,6 +9,7 @@
 #include "vrnlib/frame/launch_line.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/frame/package_lock.h"
+#include "vrnlib/frame/package_recovery.h"
 
 namespace vrn {
 
@@ -36,6 +37,12 @@ void run_module_program(const ModuleConstants& module, const ProgramInfo& info, 
     if (const PackageLock& lock = hold_package_lock(info.name); lock.state != LockState::held) {
       load_settings();
       show_lock_refusal(info.name, lock);
+      free_launch_args(&args);
+      host::exit_program(1);
+    }
+    // A change left half done by a program that died is played back
+    // before any data file is read; a journal that cannot be stops here.
+    if (!settle_package_journal()) {
       free_launch_args(&args);
       host::exit_program(1);
     }

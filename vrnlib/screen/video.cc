@@ -302,8 +302,44 @@ int16_t restore_screen_area(int16_t top, int16_t left, int16_t bottom, int16_t r
 
 // --- keyboard ---
 
-int16_t read_key(uint16_t* code) {
+namespace {
+
+struct KeyWaitNote {
+  char text[81] = {};
+  ColourPair colours;
+};
+KeyWaitNote g_key_wait_note;
+
+// Shows the note over row 24 and waits for the key; the row is put back.
+uint16_t read_key_under_note() {
+  constexpr int16_t kRow = 24;
+  uint8_t saved[2 * 80] = {};
+  save_screen_area(kRow, 0, kRow, 79, saved);
+  int16_t row = 0, column = 0;
+  get_cursor(&row, &column);
+  const ColourPair colours = g_key_wait_note.colours;
+  set_cursor(kRow, 0);
+  write_cells(80, ' ', colours);
+  const auto length = static_cast<int16_t>(std::strlen(g_key_wait_note.text));
+  write_text_at(kRow, static_cast<int16_t>((80 - length) / 2), colours, g_key_wait_note.text);
+  g_key_wait_note.text[0] = '\0';
+  set_cursor(row, column);
   const uint16_t word = host::bios_read_key();
+  restore_screen_area(kRow, 0, kRow, 79, saved);
+  return word;
+}
+
+}  // namespace
+
+void show_at_next_key_wait(const char* text, ColourPair colours) {
+  g_key_wait_note.text[0] = '\0';
+  if (text == nullptr) return;
+  std::strncat(g_key_wait_note.text, text, sizeof g_key_wait_note.text - 1);
+  g_key_wait_note.colours = colours;
+}
+
+int16_t read_key(uint16_t* code) {
+  const uint16_t word = g_key_wait_note.text[0] != '\0' ? read_key_under_note() : host::bios_read_key();
   const uint8_t al = host::low_byte(word), ah = host::high_byte(word);
   uint16_t result;
   int16_t extended;

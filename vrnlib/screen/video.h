@@ -77,6 +77,10 @@ int16_t restore_screen_area(int16_t top, int16_t left, int16_t bottom, int16_t r
 // --- keyboard ---
 // Waits for a key; returns the extended flag (1 or 0) and stores the code.
 int16_t read_key(uint16_t* code);
+// A note for the message line (row 24) of the first screen: shown, centred
+// in the colours, over what the row holds while the next read_key waits,
+// and the row put back once the key came.  Shown once; nullptr forgets it.
+void show_at_next_key_wait(const char* text, ColourPair colours);
 KeyCode read_key_code();
 int16_t key_waiting();
 int16_t read_key_if_waiting(uint16_t* code);

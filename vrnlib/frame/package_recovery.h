@@ -1,0 +1,44 @@
+// What every program of the package does right after it took the package
+// lock and before it reads a data file: a journal VRNPKG.JNL left by a
+// program that died part way through a change is played back, so that
+// every file is as it was before that change or as it was after it, and
+// the durability setting of the package (VRN.CFG) becomes the process's.
+//
+// A journal played back is said on the message line of the program's first
+// screen.  A journal the change layer refuses (damaged, or one whose roll
+// back could not be carried out) is left as it is with every file: a box
+// names it and says what to do, and the program changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "host/change_journal.h"
+
+namespace vrn {
+
+// The message line texts of a start that played a journal back.
+struct RecoveryNote {
+  host::RecoveryReport::Outcome outcome;
+  const char* text;
+};
+inline constexpr RecoveryNote kRecoveryNotes[] = {
+    {host::RecoveryReport::Outcome::rolled_back,
+     "A change left unfinished when a program stopped was undone."},
+    {host::RecoveryReport::Outcome::finished,
+     "A change a program had nearly finished when it stopped was completed."},
+    {host::RecoveryReport::Outcome::removed,
+     "A change a program had only begun when it stopped was dropped."},
+};
+// The note for an outcome, or nullptr (nothing to say).
+const char* recovery_note(host::RecoveryReport::Outcome outcome);
+
+// Plays the package's journal back (through the process's change layer
+// when it has one) and reports what happened; no screen is touched.
+host::RecoveryReport recover_package_journal();
+
+// Loads the settings, applies the durability setting and plays a left
+// journal back, noting it for the first screen.  False after the box of a
+// journal that was refused: the program must not go on.
+bool settle_package_journal();
+
+}  // namespace vrn
