@@ -13,6 +13,7 @@
 #include "shell/parameter_file.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/durability_setting.h"
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/dates/exchange_calendar.h"
@@ -420,6 +421,17 @@ int initialize_package(const InitOptions& options, InitReport* report, std::stri
                      : !store_default_commission_schedule(report, message)) {
       result = 1;
       break;
+    }
+    // Changes of the package's files last through a power cut unless the
+    // user chooses otherwise in Settings; a setting file already there is
+    // the user's choice and stays as it is.
+    if (host::dos_exists(kPackageConfigName)) {
+      note_package_file(report, true, kPackageConfigName);
+    } else if (write_durability_setting(host::Durability::power) != 0) {
+      result = fail(message, std::string("cannot write ") + kPackageConfigName);
+      break;
+    } else {
+      note_package_file(report, false, kPackageConfigName);
     }
     for (int i = 0; i < 4; ++i) {
       if (targets[i].empty() || !host::make_link(targets[i], kLinkNames[i]).ok()) {

@@ -100,14 +100,14 @@ class PackageInit : public testing::FrameTest {
   }
   // A package as an old installation leaves it: data grown over the years,
   // a fourth ticker, names in lower case as DOS disks give them, no
-  // parameter file, no links, and the old help file.  SPX.DTA and REPORTS
+  // parameter file, no setting file, no links, and the old help file.  SPX.DTA and REPORTS
   // are missing.
   void make_old_package() {
     ASSERT_EQ(init(), 0) << message_;
     append_pattern("pkg/TICKERS/INDU.DTA", 22016, 1);
     append_pattern("pkg/MARKET/MKTDATA.DAT", 4608, 2);
     append_pattern("pkg/TICKERS/ACME.DTA", 3584, 3);
-    for (const char* gone : {"QORPARMS.IDX", "VRN.EXE", "VRNMOD1", "VRNMOD2", "VRNMOD9D",
+    for (const char* gone : {"QORPARMS.IDX", "VRN.CFG", "VRN.EXE", "VRNMOD1", "VRNMOD2", "VRNMOD9D",
                              "TICKERS/SPX.DTA"})
       ASSERT_EQ(std::remove((std::string("pkg/") + gone).c_str()), 0) << gone;
     ASSERT_EQ(::rmdir("pkg/REPORTS"), 0);
@@ -133,7 +133,7 @@ TEST_F(PackageInit, MakesAPackageTheModulesCanRead) {
   EXPECT_EQ(format_init_report(report_),
             "made: holiday.idx QORPARMS.IDX MARKET/ TICKERS/ OPTIONS/ GROUPS/ PROFIT/ REPORTS/ "
             "TICKERS/TICLIST.DAT TICKERS/TICLIST.IDX TICKERS/INDU.DTA TICKERS/NYA.DTA "
-            "TICKERS/SPX.DTA MARKET/MKTDATA.DAT PROFIT/COMMIS.DAT PROFIT/COMMIS.IDX VRN.EXE VRNMOD1 "
+            "TICKERS/SPX.DTA MARKET/MKTDATA.DAT PROFIT/COMMIS.DAT PROFIT/COMMIS.IDX VRN.CFG VRN.EXE VRNMOD1 "
             "VRNMOD2 VRNMOD9D VRNLIB.MSG\n"
             "exchange closures without a free holiday slot (taken as trading days):\n"
             "  2001-09-12 Sep 11 attacks\n  2001-09-13 Sep 11 attacks\n  2001-09-14 Sep 11 attacks\n"
@@ -197,12 +197,12 @@ TEST_F(PackageInit, AdoptsAnOldPackagesDataFilesByteForByte) {
   }
   std::set<std::string> added = names_of(after);
   for (const auto& [name, bytes] : before) added.erase(name);
-  EXPECT_EQ(added, (std::set<std::string>{"QORPARMS.IDX", "tickers/SPX.DTA"}));
+  EXPECT_EQ(added, (std::set<std::string>{"QORPARMS.IDX", "VRN.CFG", "tickers/SPX.DTA"}));
   EXPECT_EQ(format_init_report(report_),
             "kept as it was: MARKET/ tickers/ OPTIONS/ GROUPS/ PROFIT/ tickers/ticlist.dat "
             "tickers/ticlist.idx tickers/indu.dta tickers/NYA.DTA MARKET/mktdata.dat "
             "PROFIT/COMMIS.DAT PROFIT/COMMIS.IDX vrnlib.msg\n"
-            "made: QORPARMS.IDX REPORTS/ tickers/SPX.DTA VRN.EXE VRNMOD1 VRNMOD2 VRNMOD9D\n");
+            "made: QORPARMS.IDX REPORTS/ tickers/SPX.DTA VRN.CFG VRN.EXE VRNMOD1 VRNMOD2 VRNMOD9D\n");
   expect_sound_ticker_list("pkg/tickers/ticlist");
 }
 

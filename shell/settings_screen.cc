@@ -1,14 +1,18 @@
 // The Settings screen of the shell.
 #include "shell/settings_screen.h"
 
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <string>
 
+#include "host/change_file_system.h"
 #include "host/dos_files.h"
 #include "shell/parameter_file.h"
 #include "shell/shell_dialogs.h"
 #include "vrnlib/base/byte_fields.h"
+#include "vrnlib/base/durability_setting.h"
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/forms/field_moves.h"
@@ -49,6 +53,33 @@ constexpr ItemPlace kItems[kParameterFormRows] = {
     {off::default_display_type, 1, "Display type of new tickers"},
 };
 
+// The form: the fifteen parameter items and, after the last of them, the
+// durability of changes from VRN.CFG (Down on the display type reaches it;
+// Enter there saves, as it does on the display type).
+constexpr int kDurabilityRow = kParameterFormRows;
+constexpr int kSettingsRows = kParameterFormRows + 1;
+constexpr char kDurabilityLabel[] = "Durability";
+constexpr int16_t kDurabilityLabelColumn = 46;
+
+constexpr std::array<FieldDef, kSettingsRows> settings_form() {
+  std::array<FieldDef, kSettingsRows> form{};
+  for (int row = 0; row < kParameterFormRows; ++row) form[row] = kParameterForm[row];
+  form[kDurabilityRow - 1].down_link = kDurabilityRow;
+  form[kDurabilityRow] = {.row = 11, .column = 58, .up_link = kDurabilityRow - 1,
+                          .right_link = kDurabilityRow, .down_link = kDurabilityRow,
+                          .left_link = kDurabilityRow - 1, .required = 1, .length = 8,
+                          .type_letter = 'U', .help_number = 0,
+                          .prompt = "PROCESS: files kept whole if a program stops; POWER: also if the power fails."};
+  return form;
+}
+constexpr std::array<FieldDef, kSettingsRows> kSettingsForm = settings_form();
+static_assert(links_inside(kSettingsForm));
+
+// The durability item's text as the form shows it.
+const char* durability_item(host::Durability durability) {
+  return durability == host::Durability::process ? "PROCESS" : "POWER";
+}
+
 constexpr const char* kBoards[] = {"CGA", "CGC", "EGA", "VGA", "HER"};
 constexpr const char* kPrinters[] = {"OTH", "P24", "HPL", "HPD"};
 
@@ -86,11 +117,25 @@ void draw_settings_screen(FieldDef* form) {
     show_field_value(form[row].row, form[row].column, s.field_colours.foreground,
                      s.field_colours.background, form[row].length, "", form[row].initial_value);
   }
+  const FieldDef& durability = form[kDurabilityRow];
+  write_text_at(durability.row, kDurabilityLabelColumn, s.screen_colours, kDurabilityLabel);
+  show_field_value(durability.row, durability.column, s.field_colours.foreground,
+                   s.field_colours.background, durability.length, "", durability.initial_value);
   write_text_at(23, 2, s.screen_colours,
                 "Enter on the last item or Ctrl-End saves.  Esc leaves without saving.");
 }
 
 }  // namespace
+
+bool durability_of_item(const char* text, host::Durability* durability) {
+  std::string word(text);
+  while (!word.empty() && word.back() == ' ') word.pop_back();
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (word == "POWER") *durability = host::Durability::power;
+  else if (word == "PROCESS") *durability = host::Durability::process;
+  else return false;
+  return true;
+}
 
 SettingsCheck check_parameter_items(char* const* items) {
   for (int row = 0; row < kParameterPathRows; ++row)
@@ -126,9 +171,9 @@ bool run_settings_screen() {
   uint8_t record[kParameterRecordSize];
   if (read_parameter_record(record, false) != 0) return false;
 
-  FieldDef form[kParameterFormRows];
-  std::memcpy(static_cast<void*>(form), kParameterForm, sizeof form);
-  allocate_field_buffers(form, kParameterFormRows);
+  FieldDef form[kSettingsRows];
+  std::memcpy(static_cast<void*>(form), kSettingsForm.data(), sizeof form);
+  allocate_field_buffers(form, kSettingsRows);
   char shown[kParameterFormRows][off::path_width + 1] = {};
   char* items[kParameterFormRows];
   const char* shown_items[kParameterFormRows];
@@ -142,6 +187,12 @@ bool run_settings_screen() {
     std::memcpy(form[row].value_text, shown[row], std::strlen(shown[row]) + 1);
     items[row] = form[row].value_text;
     shown_items[row] = shown[row];
+  }
+  const host::Durability durability = read_durability_setting();
+  {
+    const char* text = durability_item(durability);
+    std::memcpy(form[kDurabilityRow].initial_value, text, std::strlen(text) + 1);
+    std::memcpy(form[kDurabilityRow].value_text, text, std::strlen(text) + 1);
   }
   draw_settings_screen(form);
   // F1 explains each item from the library's own message file.
@@ -157,7 +208,7 @@ bool run_settings_screen() {
     std::memcpy(field.initial_value, field.value_text, field.length);
     if (!extended && key == keys::esc) break;
     const bool save = (extended && key == keys::ctrl_end) ||
-                      (!extended && key == keys::enter && current == kParameterFormRows - 1);
+                      (!extended && key == keys::enter && current >= kParameterFormRows - 1);
     if (save) {
       const SettingsCheck check = check_parameter_items(items);
       if (check.row >= 0) {
@@ -166,8 +217,27 @@ bool run_settings_screen() {
         current = check.row;
         continue;
       }
+      host::Durability chosen = durability;
+      if (!durability_of_item(form[kDurabilityRow].value_text, &chosen)) {
+        error_beep();
+        show_notice(" SETTINGS ", "Durability is PROCESS or POWER.");
+        current = kDurabilityRow;
+        continue;
+      }
       put_parameter_items(record, items, shown_items);
+      // The parameter file and the durability setting are saved together;
+      // the setting file is written only when it changed.
+      PackageChange change;
+      change.begin();
       saved = write_parameter_record(record) == 0;
+      if (saved && chosen != durability) saved = write_durability_setting(chosen) == 0;
+      if (!saved) break;  // the change is abandoned: both files as they were
+      if (const int error = change.commit(); error != 0) {
+        report_change_failure(error, "QORPARMS.IDX");
+        saved = false;
+        break;
+      }
+      host::set_change_durability(chosen);
       break;
     }
     // PgUp goes up as Up does; every other key goes on by the down link.
@@ -178,7 +248,7 @@ bool run_settings_screen() {
     current = next_field(form, static_cast<int16_t>(current), move);
   }
   show_help(-1);
-  free_field_buffers(form, kParameterFormRows);
+  free_field_buffers(form, kSettingsRows);
   return saved;
 }
 

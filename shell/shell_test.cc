@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/change_file_system.h"
+#include "host/dos_files.h"
 #include "host/headless.h"
 #include "host/shell_services.h"
 #include "shell/current_date_offer.h"
@@ -257,7 +259,8 @@ namespace vrn::shell {
 namespace {
 
 // Where each key leads on the settings form: the items' links, PgUp as
-// Up, every other ending key down, and the last item staying on Down.
+// Up, every other ending key down, Down on the display type reaching the
+// durability item, and that last item staying on Down.
 // The prompt at the first wait after the keys names the item.
 TEST_F(Shell, SettingsScreenKeysMoveAlongTheLinks) {
   struct Key {
@@ -265,7 +268,9 @@ TEST_F(Shell, SettingsScreenKeysMoveAlongTheLinks) {
     uint16_t code;
   };
   const Key down{true, keys::down};
+  const std::vector<Key> to_display_type(kParameterFormRows - 1, down);
   const std::vector<Key> to_last(kParameterFormRows, down);
+  const std::vector<Key> past_last(kParameterFormRows + 1, down);
   const char* market = "Enter market data path.";
   const char* ticker = "Enter ticker data path.";
   const struct {
@@ -283,7 +288,9 @@ TEST_F(Shell, SettingsScreenKeysMoveAlongTheLinks) {
       {{down, down, {true, keys::page_up}}, ticker},
       {{down, down, {true, keys::left}}, ticker},
       {{down, down, down, down, down, down, down, {true, keys::left}}, "Valid date entries"},
-      {to_last, "Valid display types"},
+      {to_display_type, "Valid display types"},
+      {to_last, "PROCESS: files kept whole"},  // the durability item, after the display type
+      {past_last, "PROCESS: files kept whole"},
   };
   load_settings();
   for (const auto& c : cases) {
@@ -300,6 +307,47 @@ TEST_F(Shell, SettingsScreenKeysMoveAlongTheLinks) {
     EXPECT_FALSE(run_settings_screen());  // the keys run out: Esc
     EXPECT_NE(prompt.find(c.prompt), std::string::npos) << c.keys.size() << ": " << prompt;
   }
+}
+
+// The durability item shows VRN.CFG's level (power when the file is
+// missing); a new level is saved there, with the parameter file as it was
+// and the process's level following it.  A word that is neither level is
+// refused on the item.
+TEST_F(Shell, SettingsScreenSavesTheDurabilityInItsOwnFile) {
+  const std::vector<uint8_t> parameters = read_file("QORPARMS.IDX");
+  load_settings();
+  std::string shown;
+  host::set_key_wait_hook([&shown] {
+    if (shown.empty()) shown = host::screen_row(11).substr(46, 20);
+  });
+  const auto type_durability = [](const char* word) {
+    for (int row = 0; row < kParameterFormRows; ++row) {
+      host::push_pause();
+      host::push_extended(keys::down);
+    }
+    host::push_pause();
+    for (int i = 0; i < 7; ++i) host::push_extended(keys::del);
+    host::push_text(word);  // "process" fills the item and ends its edit
+    host::push_pause();
+    host::push_char(keys::enter);
+  };
+  type_durability("fast");
+  host::push_pause();
+  host::push_char(keys::esc);  // the notice
+  host::push_pause();
+  host::push_char(keys::esc);  // leaves without saving
+  EXPECT_FALSE(run_settings_screen());
+  EXPECT_EQ(shown, "Durability  POWER   ");
+  EXPECT_FALSE(host::dos_exists("VRN.CFG"));
+
+  type_durability("process");
+  EXPECT_TRUE(run_settings_screen());
+  host::set_key_wait_hook(nullptr);
+  const std::vector<uint8_t> config = read_file("VRN.CFG");
+  EXPECT_EQ(std::string(config.begin(), config.end()), "durability=process\n");
+  EXPECT_EQ(read_file("QORPARMS.IDX"), parameters);
+  EXPECT_EQ(host::change_durability(), host::Durability::process);
+  host::set_change_durability(host::Durability::power);
 }
 
 TEST_F(Shell, SettingsScreenWritesTheEditedItemOnly) {
