@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/keyed/keyed_access.h"
@@ -144,7 +145,11 @@ bool schedule_changes_fit(const Schedule& before, const Schedule& after) {
   return keyed_room_for(kSlot, added, vrnmod1::kCommissionRecordLength);
 }
 
+// The lines of one schedule are stored, and deleted, as one change of the
+// schedule file: a program that dies part way leaves the schedule whole.
 bool store_schedule_changes(const Schedule& before, const Schedule& after) {
+  PackageChange change;
+  change.begin();
   bool ok = true;
   const bool is_new = !before.lines[0].exists;
   const auto write = [&](int n) {
@@ -160,14 +165,16 @@ bool store_schedule_changes(const Schedule& before, const Schedule& after) {
   if (!is_new) write(0);
   for (int n = 1; n < kScheduleLineCount; ++n) write(n);
   if (is_new) write(0);
-  return ok;
+  return change.commit() == 0 && ok;
 }
 
 bool delete_schedule(const char* code) {
+  PackageChange change;
+  change.begin();
   bool ok = true;
   for (int n = 0; n < kScheduleLineCount; ++n)
     if (!delete_line(code, n)) ok = false;
-  return ok;
+  return change.commit() == 0 && ok;
 }
 
 void make_default_schedule(Schedule* schedule) {

@@ -8,6 +8,7 @@
 
 #include "host/dos_files.h"
 #include "vrnlib/base/block_io.h"
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
@@ -65,10 +66,17 @@ void delete_portfolio_files(const char* code) {
 
 void account_delete_entry(ListSession& s) {
   if (confirm_delete(kAccountListKind) != 1) return;
+  // The portfolio files and the list entry go together or not at all.
+  vrn::PackageChange change;
+  change.begin();
   delete_portfolio_files(s.key_text);
   char key[vrn::kKeyBufferSize];
   std::memcpy(key, s.key_text, sizeof key);
   access_list(s, 'D', key);
+  if (const int error = change.commit(); error != 0) {
+    vrn::report_change_failure(error, s.key_text);
+    return;
+  }
   remove_list_row(s, s.key_text);
   if (s.rows_shown == 0) fill_list_to_last(s);
 }

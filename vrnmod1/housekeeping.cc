@@ -20,6 +20,7 @@
 #include "host/dos_files.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/diag/heap.h"
@@ -196,12 +197,19 @@ int16_t settle_whole_pair(const ListPaths& p) {
   vrn::write_text_at(11, kLeftoverTextColumn, text,
                      "and the Master Ticker List in use may be incomplete.");
   if (ask_leftover_line(13, "Do you want to restore your old Master Ticker List Y/N?") == 1) {
+    // The pair comes back whole, in place of the partial list, or not at all.
+    vrn::PackageChange change;
+    change.begin();
     restore_old_list(p, KeptAside{true, true});
+    if (const int error = change.commit(); error != 0) vrn::report_change_failure(error, p.data);
     const bool back = !host::dos_exists(p.kept_data) && !host::dos_exists(p.kept_index);
     return back ? kLeftoverRestored : kLeftoverKept;
   }
   if (ask_leftover_line(15, "Do you want to delete the kept-aside list Y/N?") != 1) return kLeftoverKept;
+  vrn::PackageChange change;
+  change.begin();
   delete_kept_list(p, KeptAside{true, true});
+  if (const int error = change.commit(); error != 0) vrn::report_change_failure(error, p.kept_data);
   const bool gone = !host::dos_exists(p.kept_data) && !host::dos_exists(p.kept_index);
   return gone ? kLeftoverDeleted : kLeftoverKept;
 }
@@ -449,6 +457,7 @@ struct IncludeTally {
   bool failed = false;   // a file error stopped it
   std::string error_file;  // the data file of that error, when it was one
   bool restore_asked = false;
+  bool undone = false;  // the run's files could not be written: nothing changed
 };
 
 constexpr char kIncludeTitle[] = " Include New Data Files ";
@@ -484,7 +493,9 @@ void say_what_include_did(const IncludeTally& t, const ListPaths& p) {
                 t.read == 1 ? "file" : "files", t.stored, t.renamed, t.skipped);
   const bool kept_left = host::dos_exists(p.kept_data) || host::dos_exists(p.kept_index);
   const char* list_state = "The new Master Ticker List is in use.";
-  if (kept_left) {
+  if (t.undone) {
+    list_state = "Your old Master Ticker List is as it was.";
+  } else if (kept_left) {
     list_state = "Your old list is kept aside as XXQORXX.DAT and XXQORXX.IDX.";
   } else if (t.restore_asked) {
     list_state = "Your old Master Ticker List was put back as it was.";
@@ -602,6 +613,13 @@ void include_new_data_files() {
 
   ListPaths paths;
   KeptAside kept;
+  // The whole run is one change of the package: the old list moved aside,
+  // the new one built, data files renamed to their symbols, and the old
+  // list deleted or put back land together when the run ends.  A program
+  // that dies on the way leaves every file as it was before the run.  The
+  // new list is held in memory until then (32,767 records of 128 bytes and
+  // their index come to about 6 MB).
+  vrn::PackageChange change;
   // 2-3. A list kept aside by a run that did not finish is settled first:
   // this run needs the XXQORXX names, and a restored old list is what the
   // user asked for, so the run ends there.  Then the old list aside and
@@ -613,6 +631,7 @@ void include_new_data_files() {
   const char* list_state = nullptr;
   if (make_list_paths(&paths)) {
     const int16_t leftover = settle_leftover_list();
+    if (leftover == kLeftoverNone || leftover == kLeftoverDeleted) change.begin();
     if (leftover == kLeftoverRestored) {
       not_run = "Your old Master Ticker List was restored; nothing else was done.";
       list_state = "Start Include New Data Files again to build the list anew.";
@@ -742,8 +761,15 @@ void include_new_data_files() {
     else delete_kept_list(paths, kept);
     tally.failed = failed;
     tally.restore_asked = restore;
+    if (const int error = change.commit(); error != 0) {
+      // A full disk at the end: every file is as it was before the run.
+      vrn::report_change_failure(error, paths.data);
+      tally.failed = true;
+      tally.undone = true;
+    }
     say_what_include_did(tally, paths);
   } else {
+    if (const int error = change.commit(); error != 0) vrn::report_change_failure(error, paths.data);
     say_include_did_not_run(not_run, list_state);
   }
 

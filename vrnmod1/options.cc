@@ -14,6 +14,7 @@
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/forms/edit_field.h"
@@ -585,7 +586,14 @@ int16_t option_information(char* const* fields) {
     }
     if (extended == 0 && key == vrn::keys::ctrl_backspace) {
       if (data_present && option_question(OptionQuestion::erase) == 0) continue;
+      // The option data file and the ticker's option pair go together.
+      vrn::PackageChange change;
+      change.begin();
       delete_option_files(fields);
+      if (const int error = change.commit(); error != 0) {
+        vrn::report_change_failure(error, fields[kTickerSymbolField]);
+        continue;
+      }
       for (int f = kOptionBaseField; f <= kOptionFileTypeField; ++f) fields[f][0] = '\0';
       take_copies = false;
       break;

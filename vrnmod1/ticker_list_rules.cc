@@ -7,6 +7,7 @@
 #include "host/dos_files.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/forms/edit_field.h"
@@ -226,7 +227,11 @@ void ticker_delete_entry(ListSession& s) {
   // records themselves tell that the file is not empty.
   const bool holds_days = s.has_data || vrn::ticker_file_holds_records(s.key_text);
   if (holds_days && confirm_delete(kTickerListKind) != 1) return;
-  char path[vrn::kPricePathSize];
+  // The data file, the option files and the list entry go together or
+  // not at all.
+  vrn::PackageChange change;
+  change.begin();
+  char path[vrn::kPricePathSize] = {};
   if (ticker_file_exists(s.key_text, path)) vrn::delete_file(path);
   delete_option_files(s.buffers);
   // The key goes from the list before the window closes its gap, so that
@@ -235,6 +240,10 @@ void ticker_delete_entry(ListSession& s) {
   char key[vrn::kKeyBufferSize];
   std::memcpy(key, s.key_text, sizeof key);
   access_list(s, 'D', key);
+  if (const int error = change.commit(); error != 0) {
+    vrn::report_change_failure(error, path[0] != '\0' ? path : s.key_text);
+    return;
+  }
   remove_list_row(s, s.key_text);
   if (s.rows_shown == 0) fill_list_to_last(s);
 }
@@ -262,9 +271,24 @@ void explain_option_dates(const ListSession& s) {
     vrn::show_help(s.has_data ? kHelpOptionsBeforeData : kHelpOptionsNoData);
 }
 
+int16_t store_ticker_files(ListSession& s);
+
+// The data file, the option files and the list record of a stored ticker
+// land together or not at all.
 int16_t ticker_store_entry(ListSession& s) {
   // A full list takes no new ticker: its data file is not made either.
   if (!list_has_room(s, s.buffers[kTickerSymbolField])) return kStoreFailed;
+  vrn::PackageChange change;
+  change.begin();
+  const int16_t result = store_ticker_files(s);
+  if (const int error = change.commit(); error != 0) {
+    vrn::report_change_failure(error, s.buffers[kTickerSymbolField]);
+    return kStoreFailed;
+  }
+  return result;
+}
+
+int16_t store_ticker_files(ListSession& s) {
   char path[vrn::kPricePathSize];
   int16_t result = 0;
   if (!ticker_file_exists(s.buffers[kTickerSymbolField], path)) {

@@ -11,6 +11,7 @@
 #include <new>
 #include <span>
 
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
@@ -293,6 +294,64 @@ bool is_empty_market_entry(const MarketForm& form) {
   return true;
 }
 
+namespace {
+
+// What a market data day changes in the set's memory: its dates and the
+// index files' headers, put back when the day's change cannot land.
+struct KeptMarketSet {
+  vrn::MarketDataSet set;
+  vrn::TickerHeader headers[vrn::kIndexCount];
+};
+
+void keep_market_set(const vrn::MarketDataSet& set, KeptMarketSet* kept) {
+  kept->set = set;
+  for (int i = 0; i < vrn::kIndexCount; ++i)
+    if (set.index_files[i].ticker_header != nullptr) kept->headers[i] = *set.index_files[i].ticker_header;
+}
+
+void put_market_set_back(const KeptMarketSet& kept, vrn::MarketDataSet* set) {
+  *set = kept.set;
+  for (int i = 0; i < vrn::kIndexCount; ++i)
+    if (set->index_files[i].ticker_header != nullptr) *set->index_files[i].ticker_header = kept.headers[i];
+}
+
+// The day in the three index files (with their header dates) and in the
+// market data file, as one change.  0, -2 for a day before the index
+// files' first date, or a failure that has been shown.
+int16_t save_market_day(vrn::MarketDataSet* set, DayNumber day, const vrn::MarketDay& market_day) {
+  KeptMarketSet kept;
+  keep_market_set(*set, &kept);
+  vrn::PackageChange change;
+  change.begin();
+  int16_t written = vrn::write_market_day(set, day, 1, market_day);
+  if (written == 0) {
+    if (const int error = change.commit(); error != 0) {
+      vrn::write_price_day(nullptr, 0, 0, 0, vrn::PriceRecord{});
+      put_market_set_back(kept, set);
+      char path[80];
+      vrn::market_data_path(path, sizeof path);
+      vrn::report_change_failure(error, path);
+      written = static_cast<int16_t>(error);
+    }
+  }
+  return written;
+}
+
+// The headers of the market data file and the three index files, as one
+// change.
+void close_market_set(vrn::MarketDataSet* set, DayNumber working_date, int16_t final) {
+  vrn::PackageChange change;
+  change.begin();
+  vrn::close_market_data(set, working_date, final);
+  if (const int error = change.commit(); error != 0) {
+    char path[80];
+    vrn::market_data_path(path, sizeof path);
+    vrn::report_change_failure(error, path);
+  }
+}
+
+}  // namespace
+
 void market_data_maintenance() {
   draw_market_screen();
   void* memory = vrn::allocate(sizeof(vrn::MarketDataSet), 0);
@@ -345,7 +404,7 @@ void market_data_maintenance() {
         if (is_empty_market_entry(form) || answered_not_end_of_day(&form)) end_of_day = 0;
       }
       take_market_texts(form, &market_day);
-      const int16_t written = vrn::write_market_day(set, day, 1, market_day);
+      const int16_t written = save_market_day(set, day, market_day);
       // A failed block write has been shown; the function ends.  A day
       // before the index files' first date (-2) is simply not written.
       if (written != 0 && written != -2) break;
@@ -357,7 +416,7 @@ void market_data_maintenance() {
     std::snprintf(offered, sizeof offered, "%s", vrn::format_date(day));
   }
 
-  vrn::close_market_data(set, current, end_of_day);
+  close_market_set(set, current, end_of_day);
   release_market_form(&form);
   vrn::release_memory(memory, 0);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
@@ -216,9 +217,28 @@ void move_on(TickerDataState& state) {
 // Writes the whole day after a field left with an ordinary key, and shows
 // the field's new text on the day's list row.
 void write_current_day(TickerDataState& state) {
+  // The day's block and the header's last date land together.  A change
+  // that cannot land leaves the file, and so the dates kept here, as they
+  // were.
+  vrn::PriceFile kept_file = state.file;
+  vrn::TickerHeader kept_ticker;
+  vrn::GroupHeader kept_group;
+  if (state.file.ticker_header != nullptr) kept_ticker = *state.file.ticker_header;
+  if (state.file.group_header != nullptr) kept_group = *state.file.group_header;
+  vrn::PackageChange change;
+  change.begin();
   state.last_file_result =
       vrn::write_price_day(&state.file, 1, state.handle, state.day, state.record);
   if (state.last_file_result != 0) return;
+  if (const int error = change.commit(); error != 0) {
+    vrn::write_price_day(nullptr, 0, 0, 0, vrn::PriceRecord{});
+    state.file = kept_file;
+    if (state.file.ticker_header != nullptr) *state.file.ticker_header = kept_ticker;
+    if (state.file.group_header != nullptr) *state.file.group_header = kept_group;
+    vrn::report_change_failure(error, state.file.name);
+    state.last_file_result = static_cast<int16_t>(error);
+    return;
+  }
   const FieldDef& field = state.fields[state.current_field];
   if (state.list_row < 1 || state.list_row > kListRows) return;
   const auto row = static_cast<int16_t>(kListFirstRow + state.list_row - 1);

@@ -15,6 +15,7 @@
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/holidays.h"
@@ -123,14 +124,16 @@ int16_t copy_trading_days(const PriceFile& old_file, int16_t old_handle, PriceFi
 
 }  // namespace
 
-int16_t rebuild_price_file(int16_t row, int16_t name_column, int16_t date_column,
-                           DayNumber new_first_date, int16_t group, char* const* field_buffers) {
-  if (field_buffers == nullptr || field_buffers[kFieldSymbol] == nullptr) return 1;
+namespace {
+
+int16_t rebuild_through_temporary(int16_t row, int16_t name_column, int16_t date_column,
+                                  DayNumber new_first_date, int16_t group,
+                                  char* const* field_buffers, char* path) {
   const bool is_group = group != 0;
   show_rebuild_name(row, name_column,
                     field_buffers[kFieldName] != nullptr ? field_buffers[kFieldName] : "");
 
-  char path[kPricePathSize], temporary[kPricePathSize];
+  char temporary[kPricePathSize];
   const char* directory = is_group ? settings.group_sector_data_path : settings.ticker_data_path;
   const char* extension = is_group ? kGroupFileExtension : kTickerFileExtension;
   if (price_file_name(path, field_buffers[kFieldSymbol], group) != 0 ||
@@ -170,6 +173,28 @@ int16_t rebuild_price_file(int16_t row, int16_t name_column, int16_t date_column
     return 1;
   }
   delete_file(temporary);
+  return 0;
+}
+
+}  // namespace
+
+// The rebuild is one change of the package: the file moved to QORTEMP, the
+// new file written and QORTEMP deleted land together, so a program that
+// dies on the way leaves the ticker's file as it was, under its name.
+int16_t rebuild_price_file(int16_t row, int16_t name_column, int16_t date_column,
+                           DayNumber new_first_date, int16_t group, char* const* field_buffers) {
+  if (field_buffers == nullptr || field_buffers[kFieldSymbol] == nullptr) return 1;
+  PackageChange change;
+  change.begin();
+  char path[kPricePathSize] = {};
+  if (rebuild_through_temporary(row, name_column, date_column, new_first_date, group,
+                                field_buffers, path) != 0)
+    return 1;  // the change is abandoned: every file as it was
+  if (const int error = change.commit(); error != 0) {
+    write_price_day(nullptr, 0, 0, 0, PriceRecord{});
+    report_change_failure(error, path);
+    return 1;
+  }
   return 0;
 }
 
