@@ -1,0 +1,195 @@
+// Crash simulation of a module function: the function runs once on a
+// package held in memory, under the change layer and over a fault layer
+// that logs every write; then for every point of that log a crash is
+// replayed (every write up to the point reached the files, or at "power"
+// also only what a sync made durable), the package journal is played back
+// as the next program's start would, and the files are compared with the
+// states a user may find: as before the function, as after it, or as
+// after any change of it that landed on the way.  Every keyed pair of the
+// recovered files must also pass the checker.
+//
+//   CrashFigures f = simulate_crashes("Include New Data Files", start,
+//                                     host::Durability::power, [] { ... });
+//   EXPECT_EQ(f.damaged + f.lost, 0u) << f.first_problem;
+//
+// The package's data paths must be empty (every file in the package
+// directory, the root of the memory file system).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/change_file_system.h"
+#include "host/change_journal.h"
+#include "host/dos_files.h"
+#include "host/fault_file_system.h"
+#include "host/file_system.h"
+#include "host/memory_file_system.h"
+#include "vrnlib/base/package_change.h"
+#include "vrnlib/keyed/keyed_check.h"
+
+namespace vrn::test_support {
+
+struct CrashFigures {
+  size_t points = 0;   // crash points tried (cuts x kinds of crash)
+  size_t damaged = 0;  // files in none of the states a user may find, or a pair the checker refuses
+  size_t lost = 0;     // the journal refused or not played back: the next start would stop
+  size_t changes = 0;  // changes that landed in the run
+  std::string first_problem;
+};
+
+// The regular files of a host directory, every subdirectory flattened
+// into one level (names must not repeat), as a memory image.
+inline host::FileImage flat_image_of_directory(const std::string& dir) {
+  host::FileImage image;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    image[entry.path().filename().string()] =
+        std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return image;
+}
+
+// The image without the files that hold no user data: the lock file and
+// the holiday cache (a year's computed table, written in one record
+// whenever a year is first needed, and made again when it is missing).
+inline host::FileImage without_scratch(host::FileImage image) {
+  image.erase("VRN.LCK");
+  image.erase("holiday.idx");
+  return image;
+}
+
+// The keyed pairs (NAME.IDX beside NAME.DAT) of the file system that pass
+// the checker.
+inline std::set<std::string> sound_pairs(const host::FileImage& image) {
+  std::set<std::string> pairs;
+  for (const auto& [name, bytes] : image) {
+    if (name.size() < 5 || name.substr(name.size() - 4) != ".IDX") continue;
+    const std::string base = name.substr(0, name.size() - 4);
+    KeyedCheck report;
+    if (image.count(base + ".DAT") && check_keyed_pair(base.c_str(), 0, &report)) pairs.insert(base);
+  }
+  return pairs;
+}
+
+// Every pair of `pairs` that the image holds passes the checker; the first
+// that does not is named in *problem.
+inline bool pairs_are_sound(const host::FileImage& image, const std::set<std::string>& pairs,
+                            std::string* problem) {
+  for (const std::string& base : pairs) {
+    if (!image.count(base + ".IDX") || !image.count(base + ".DAT")) continue;
+    KeyedCheck report;
+    if (!check_keyed_pair(base.c_str(), 0, &report)) {
+      *problem = base + ": " + report.message;
+      return false;
+    }
+  }
+  return true;
+}
+
+inline std::string describe_difference(const host::FileImage& got, const host::FileImage& want) {
+  std::string out;
+  for (const auto& [name, bytes] : want) {
+    auto it = got.find(name);
+    if (it == got.end()) out += " missing " + name + ";";
+    else if (it->second != bytes) out += " changed " + name + ";";
+  }
+  for (const auto& [name, bytes] : got)
+    if (!want.count(name)) out += " extra " + name + ";";
+  return out;
+}
+
+inline CrashFigures simulate_crashes(const char* name, const host::FileImage& start,
+                                     host::Durability durability, const std::function<void()>& run) {
+  CrashFigures figures;
+  const std::string journal = kPackageJournalName;
+  host::MemoryFileSystem memory;
+  memory.load(start);
+  host::FaultFileSystem fault(&memory);
+  std::vector<host::WriteRecord> log;
+  host::FileImage after;
+  {
+    host::ChangeFileSystem change(&fault);
+    host::set_file_system(&change);
+    const host::Durability old_level = host::change_durability();
+    host::set_change_durability(durability);
+    fault.log_writes(true);
+    run();
+    log = fault.write_log();
+    fault.log_writes(false);
+    host::set_change_durability(old_level);
+    host::set_file_system(nullptr);
+  }
+  const host::FileImage before = without_scratch(start);
+  after = without_scratch(memory.image());
+  // The pairs the checker passes before or after the run (a test's stand-in
+  // files under pair names are left out).
+  std::set<std::string> pairs;
+  for (const host::FileImage* image : std::initializer_list<const host::FileImage*>{&start, &after}) {
+    host::MemoryFileSystem look;
+    look.load(*image);
+    host::set_file_system(&look);
+    const std::set<std::string> sound = sound_pairs(*image);
+    pairs.insert(sound.begin(), sound.end());
+    host::set_file_system(nullptr);
+  }
+
+  // The states a user may find: before, after, and after each change that
+  // landed (the log point right after its journal went).
+  std::vector<host::FileImage> states{before, after};
+  for (size_t k = 0; k < log.size(); ++k) {
+    if (log[k].kind == host::WriteKind::remove && host::path_name(log[k].path) == journal) {
+      states.push_back(without_scratch(host::replay_writes(start, log, k + 1, false)));
+      ++figures.changes;
+    }
+  }
+  const auto is_a_state = [&](const host::FileImage& image) {
+    for (const host::FileImage& s : states)
+      if (image == s) return true;
+    return false;
+  };
+
+  const bool power = durability == host::Durability::power;
+  for (size_t cut = 0; cut <= log.size(); ++cut) {
+    for (int kind = 0; kind < (power ? 2 : 1); ++kind) {
+      ++figures.points;
+      const bool synced_only = kind == 1;
+      host::MemoryFileSystem next;
+      next.load(host::replay_writes(start, log, cut, synced_only));
+      host::RecoveryReport report;
+      host::recover_change(next, journal, &report);
+      using Outcome = host::RecoveryReport::Outcome;
+      const std::string where = std::string(name) + ": cut " + std::to_string(cut) + " of " +
+                                std::to_string(log.size()) + (synced_only ? " (power cut)" : "");
+      if (report.outcome == Outcome::refused || report.outcome == Outcome::failed) {
+        ++figures.lost;
+        if (figures.first_problem.empty()) figures.first_problem = where + ": journal " + report.message;
+        continue;
+      }
+      const host::FileImage recovered = without_scratch(next.image());
+      std::string problem;
+      host::set_file_system(&next);
+      const bool sound = pairs_are_sound(recovered, pairs, &problem);
+      host::set_file_system(nullptr);
+      if (!is_a_state(recovered) || !sound) {
+        ++figures.damaged;
+        if (figures.first_problem.empty())
+          figures.first_problem = where + ":" + (sound ? describe_difference(recovered, before) : " " + problem);
+      }
+    }
+  }
+  std::printf("crash simulation: %-34s %s: %zu points tried, %zu damaged, %zu lost (%zu changes)\n", name,
+              power ? "power  " : "process", figures.points, figures.damaged, figures.lost, figures.changes);
+  return figures;
+}
+
+}  // namespace vrn::test_support
