@@ -4,8 +4,9 @@
 // replayed (every write up to the point reached the files, or at "power"
 // also only what a sync made durable), the package journal is played back
 // as the next program's start would, and the files are compared with the
-// states a user may find: as before the function, as after it, or as
-// after any change of it that landed on the way.  Every keyed pair of the
+// states a user may find: as before the function, as after it (once the
+// program's end made its changes lasting), or as after any change of it
+// that landed on the way.  Every keyed pair of the
 // recovered files must also pass the checker.
 //
 //   CrashFigures f = simulate_crashes("Include New Data Files", start,
@@ -116,6 +117,7 @@ inline CrashFigures simulate_crashes(const char* name, const host::FileImage& st
   memory.load(start);
   host::FaultFileSystem fault(&memory);
   std::vector<host::WriteRecord> log;
+  std::vector<size_t> landed;  // log sizes right after each change landed
   host::FileImage after;
   {
     host::ChangeFileSystem change(&fault);
@@ -123,7 +125,10 @@ inline CrashFigures simulate_crashes(const char* name, const host::FileImage& st
     const host::Durability old_level = host::change_durability();
     host::set_change_durability(durability);
     fault.log_writes(true);
+    set_package_change_observer([&] { landed.push_back(fault.write_log().size()); });
     run();
+    set_package_change_observer(nullptr);
+    change.checkpoint_all();  // as the program's end does
     log = fault.write_log();
     fault.log_writes(false);
     host::set_change_durability(old_level);
@@ -143,15 +148,21 @@ inline CrashFigures simulate_crashes(const char* name, const host::FileImage& st
     host::set_file_system(nullptr);
   }
 
+  // What the next start makes of the files at a point of the log.
+  const auto recovered_at = [&](size_t cut, bool synced_only, host::RecoveryReport* report) {
+    host::MemoryFileSystem next;
+    next.load(host::replay_writes(start, log, cut, synced_only));
+    host::recover_change(next, journal, report);
+    return next.image();
+  };
   // The states a user may find: before, after, and after each change that
-  // landed (the log point right after its journal went).
+  // landed.
   std::vector<host::FileImage> states{before, after};
-  for (size_t k = 0; k < log.size(); ++k) {
-    if (log[k].kind == host::WriteKind::remove && host::path_name(log[k].path) == journal) {
-      states.push_back(without_scratch(host::replay_writes(start, log, k + 1, false)));
-      ++figures.changes;
-    }
+  for (const size_t k : landed) {
+    host::RecoveryReport report;
+    states.push_back(without_scratch(recovered_at(k, false, &report)));
   }
+  figures.changes = landed.size();
   const auto is_a_state = [&](const host::FileImage& image) {
     for (const host::FileImage& s : states)
       if (image == s) return true;
@@ -163,10 +174,8 @@ inline CrashFigures simulate_crashes(const char* name, const host::FileImage& st
     for (int kind = 0; kind < (power ? 2 : 1); ++kind) {
       ++figures.points;
       const bool synced_only = kind == 1;
-      host::MemoryFileSystem next;
-      next.load(host::replay_writes(start, log, cut, synced_only));
       host::RecoveryReport report;
-      host::recover_change(next, journal, &report);
+      const host::FileImage files = recovered_at(cut, synced_only, &report);
       using Outcome = host::RecoveryReport::Outcome;
       const std::string where = std::string(name) + ": cut " + std::to_string(cut) + " of " +
                                 std::to_string(log.size()) + (synced_only ? " (power cut)" : "");
@@ -175,9 +184,11 @@ inline CrashFigures simulate_crashes(const char* name, const host::FileImage& st
         if (figures.first_problem.empty()) figures.first_problem = where + ": journal " + report.message;
         continue;
       }
-      const host::FileImage recovered = without_scratch(next.image());
+      const host::FileImage recovered = without_scratch(files);
       std::string problem;
-      host::set_file_system(&next);
+      host::MemoryFileSystem look;
+      look.load(files);
+      host::set_file_system(&look);
       const bool sound = pairs_are_sound(recovered, pairs, &problem);
       host::set_file_system(nullptr);
       if (!is_a_state(recovered) || !sound) {

@@ -2,7 +2,9 @@
 #include "vrnlib/base/package_change.h"
 
 #include <cerrno>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "host/change_file_system.h"
 #include "host/change_journal.h"
@@ -13,6 +15,11 @@
 namespace vrn {
 
 namespace {
+
+std::function<void()>& change_observer() {
+  static std::function<void()> observer;
+  return observer;
+}
 
 // The host directory a data path names ("" for the package directory).
 std::string data_directory(const char* dos_path) {
@@ -56,9 +63,12 @@ int PackageChange::commit() {
   host::ChangeFileSystem* layer = host::selected_change_file_system();
   if (layer == nullptr) return EBADF;
   const host::FileResult landed = layer->commit_change();
-  // Value 2: the change landed and only the journal's removal failed; the
-  // next start finishes it.
-  if (landed.ok() || landed.value == 2) return 0;
+  // Value 2: the change landed and only what follows it (the journal's
+  // removal, a checkpoint) failed; the change stands.
+  if (landed.ok() || landed.value == 2) {
+    if (!layer->in_change() && change_observer()) change_observer()();
+    return 0;
+  }
   // Value 1: the roll back in this process did not finish either; the
   // journal is there to try again now, and else at the next start.
   if (landed.value == 1) {
@@ -74,6 +84,8 @@ void PackageChange::abandon() {
   if (host::ChangeFileSystem* layer = host::selected_change_file_system(); layer != nullptr)
     layer->abandon_change();
 }
+
+void set_package_change_observer(std::function<void()> observer) { change_observer() = std::move(observer); }
 
 void report_change_failure(int error, const char* title) {
   report_file_error(error == ENOSPC ? kReportDiskFull : kReportWrite, title);

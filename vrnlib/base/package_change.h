@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vrn {
@@ -55,6 +56,11 @@ class PackageChange {
  private:
   bool open_ = false;
 };
+
+// Called after every change of the package that landed (the outermost
+// commit of a change that reached the files); the crash simulation of the
+// tests marks those moments with it.  An empty function: none.
+void set_package_change_observer(std::function<void()> observer);
 
 // The file error box for a change whose commit failed with `error`: a
 // full disk as a full disk, anything else as a write error; title as the

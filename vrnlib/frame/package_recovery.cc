@@ -62,9 +62,9 @@ void show_journal_refusal(const host::RecoveryReport& report) {
 }  // namespace
 
 const char* recovery_note(host::RecoveryReport::Outcome outcome) {
-  for (const RecoveryNote& note : kRecoveryNotes)
-    if (note.outcome == outcome) return note.text;
-  return nullptr;
+  using Outcome = host::RecoveryReport::Outcome;
+  if (outcome == Outcome::none || outcome == Outcome::refused || outcome == Outcome::failed) return nullptr;
+  return outcome == Outcome::removed ? kRecoveryDroppedNote : kRecoveryPlayedNote;
 }
 
 host::RecoveryReport recover_package_journal() {

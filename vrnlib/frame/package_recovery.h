@@ -16,19 +16,12 @@
 
 namespace vrn {
 
-// The message line texts of a start that played a journal back.
-struct RecoveryNote {
-  host::RecoveryReport::Outcome outcome;
-  const char* text;
-};
-inline constexpr RecoveryNote kRecoveryNotes[] = {
-    {host::RecoveryReport::Outcome::rolled_back,
-     "A change left unfinished when a program stopped was undone."},
-    {host::RecoveryReport::Outcome::finished,
-     "A change a program had nearly finished when it stopped was completed."},
-    {host::RecoveryReport::Outcome::removed,
-     "A change a program had only begun when it stopped was dropped."},
-};
+// The message line texts of a start that found a journal: one that held
+// no complete change, and one whose changes were put right.
+inline constexpr char kRecoveryDroppedNote[] =
+    "A change a program had only begun when it stopped was dropped; no file had changed.";
+inline constexpr char kRecoveryPlayedNote[] =
+    "A change left unfinished when a program stopped was put right in every file.";
 // The note for an outcome, or nullptr (nothing to say).
 const char* recovery_note(host::RecoveryReport::Outcome outcome);
 
