@@ -240,7 +240,7 @@ class KillRun {
       std::ofstream cfg(package_.path + "/VRN.CFG", std::ios::app);
       cfg << "durability=" << durability << "\n";
     }
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < 200; ++i) {
       char name[8];
       std::snprintf(name, sizeof name, "K%03d", i);
       symbols_[name] = Known::absent;
