@@ -472,16 +472,35 @@ class KillRun {
 
   // --- checks after a start ---
 
-  void check_leftovers() {
+  // The files the running program has open (its live journal among them),
+  // by their paths.
+  std::set<std::string> open_files() const {
+    std::set<std::string> paths;
+    if (!s_ || s_->exited()) return paths;
+    std::error_code error;
+    const std::string fds = "/proc/" + std::to_string(s_->pid()) + "/fd";
+    for (const auto& e : std::filesystem::directory_iterator(fds, error)) {
+      const auto target = std::filesystem::read_symlink(e.path(), error);
+      if (!error) paths.insert(target.string());
+    }
+    return paths;
+  }
+
+  // Journals and temporary files that no running program has open: what a
+  // killed program left and the start did not take back.
+  void check_leftovers(const char* when) {
+    const std::set<std::string> in_use = open_files();
     for (const auto& e : std::filesystem::recursive_directory_iterator(package_.root)) {
       std::string name = e.path().filename().string();
       for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       const bool left = (name.size() > 4 && name.compare(name.size() - 4, 4, ".JNL") == 0) ||
                         name.rfind("QORTEMP.", 0) == 0 || name.rfind("~REPAIR", 0) == 0 ||
                         name.rfind("XXQORXX.", 0) == 0;
-      if (left) {
+      std::error_code error;
+      const std::string path = std::filesystem::weakly_canonical(e.path(), error).string();
+      if (left && in_use.count(path) == 0) {
         ++f.leftovers;
-        note("left over after a start: " + e.path().string());
+        note(std::string("left over ") + when + ": " + e.path().string());
       }
     }
   }
@@ -558,7 +577,7 @@ class KillRun {
   }
 
   void check_after_start() {
-    check_leftovers();
+    check_leftovers("after a start");
     check_list();
     check_days();
   }
@@ -654,10 +673,24 @@ TEST(KillsEndToEnd, KilledStoresDeletesAndSavesLoseNothing) {
   const auto started = std::chrono::steady_clock::now();
   const auto list = run.list_phase(1000 * scale, 160 * scale);
   const auto days = list ? run.days_phase(200 * scale, 50 * scale) : list;
-  // The last state is checked too, after one more start.
+  // The last state is checked too, after one more start; then the shell
+  // ends as a user leaves it, and nothing at all may be left behind.
+  ::testing::AssertionResult last = ::testing::AssertionSuccess();
   if (list && days) {
     run.s_->kill_group();
-    if (auto r = run.start_shell(); r && run.open_list()) run.check_after_start();
+    last = run.start_shell();
+    if (last) last = run.open_list();
+    if (last) {
+      run.check_after_start();
+      run.s_->send(kEscape);
+      if (!run.s_->wait_for_text("Choose with the arrow keys", kWait)) last = run.fail("no menu");
+    }
+    if (last) {
+      run.s_->send(kEscape);
+      if (!run.s_->wait_for([&run](const TextTerminal&) { return run.s_->exited(); }, kWait))
+        last = run.fail("the shell did not end");
+    }
+    if (last) run.check_leftovers("after the shell ended");
   }
   const Figures& f = run.f;
   const double seconds =
@@ -677,6 +710,7 @@ TEST(KillsEndToEnd, KilledStoresDeletesAndSavesLoseNothing) {
   std::fflush(stdout);
   ASSERT_TRUE(list);
   ASSERT_TRUE(days);
+  ASSERT_TRUE(last);
   EXPECT_GE(f.kills, 200 * scale);
   EXPECT_EQ(f.damaged, 0);
   EXPECT_EQ(f.lost, 0);
