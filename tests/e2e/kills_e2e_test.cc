@@ -237,8 +237,15 @@ class KillRun {
     write_bytes(tickers_ + kDaysSymbol + ".DTA", days_file());
     const char* durability = std::getenv("VRN_KILLS_DURABILITY");
     if (durability != nullptr && *durability != '\0') {
-      std::ofstream cfg(package_.path + "/VRN.CFG", std::ios::app);
-      cfg << "durability=" << durability << "\n";
+      // The setting file keeps its other lines.
+      std::string kept, line;
+      {
+        std::ifstream in(package_.path + "/VRN.CFG");
+        while (std::getline(in, line))
+          if (line.rfind("durability=", 0) != 0) kept += line + "\n";
+      }
+      std::ofstream cfg(package_.path + "/VRN.CFG", std::ios::trunc);
+      cfg << kept << "durability=" << durability << "\n";
     }
     for (int i = 0; i < 200; ++i) {
       char name[8];
