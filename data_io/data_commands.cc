@@ -6,6 +6,7 @@
 #include "data_io/export_command.h"
 #include "data_io/holidays_command.h"
 #include "data_io/import_command.h"
+#include "data_io/verify_command.h"
 
 namespace vrn::data_io {
 namespace {
@@ -18,6 +19,7 @@ constexpr Command kCommands[] = {
     {"holidays", run_holidays_command},
     {"export", run_export_command},
     {"import", run_import_command},
+    {"verify", run_verify_command},
 };
 
 }  // namespace

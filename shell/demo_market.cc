@@ -18,6 +18,7 @@
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/settings.h"
+#include "vrnlib/dates/exchange_calendar.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/prices/market_data.h"
@@ -109,7 +110,7 @@ bool write_demo_figures(DayNumber first, DayNumber last, std::string* message) {
   double previous_close = 0.0;
   bool ok = true;
   for (int32_t d = first; d <= last && ok; ++d) {
-    if (!is_trading_day(d)) continue;
+    if (!is_trading_day(d) || is_exchange_closure(static_cast<DayNumber>(d))) continue;
     MarketDay day;
     if (read_market_day(&set, static_cast<DayNumber>(d), 1, &day) != 0) {
       ok = false;

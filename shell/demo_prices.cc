@@ -13,6 +13,7 @@
 #include "shell/package_init.h"
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/settings.h"
+#include "vrnlib/dates/exchange_calendar.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/load_settings.h"
@@ -101,7 +102,9 @@ int16_t write_demo_days(PriceFile* file, int16_t handle, DayNumber last, double 
   double close = start;
   bool first_write = true;
   for (int32_t d = file->first_date + 1; d <= last; ++d) {
-    if (!is_trading_day(d)) continue;
+    // The exchange's closures that found no free holiday slot get no
+    // prices either: the exchange did not trade.
+    if (!is_trading_day(d) || is_exchange_closure(static_cast<DayNumber>(d))) continue;
     const double open = close;
     close = close * (1 + volatility * (walk->uniform() * 2 - 1.0) + 0.0002);
     if (close < 0.5) close = 0.5;
