@@ -103,6 +103,22 @@ TEST(VrnMod2Crashes, EveryCrashLeavesTheFilesBeforeOrAfter) {
   }
 }
 
+TEST(VrnMod2Crashes, FullDiskAtAnyWriteLeavesTheFilesBeforeOrAfterWithABox) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::TickerPackage pkg;
+    make_package(pkg);
+    const host::FileImage start = vrn::test_support::flat_image_of_directory(pkg.dir);
+    for (char* path : {vrn::settings.market_data_path, vrn::settings.ticker_data_path,
+                       vrn::settings.option_data_path, vrn::settings.group_sector_data_path,
+                       vrn::settings.profit_manager_data_path, vrn::settings.report_files_path})
+      path[0] = '\0';
+    const vrn::test_support::FullDiskFigures f = vrn::test_support::simulate_full_disks(c.name, start, c.run);
+    EXPECT_EQ(f.damaged, 0u) << f.first_problem;
+    EXPECT_EQ(f.unsaid, 0u) << f.first_problem;
+  }
+}
+
 // The simulation itself sees an action whose two writes are not one change.
 TEST(VrnMod2Crashes, SimulationSeesTwoWritesOutsideAChange) {
   const host::FileImage start = {{"A.DAT", std::vector<uint8_t>(512, 0)}, {"B.DAT", std::vector<uint8_t>(512, 0)}};

@@ -32,10 +32,14 @@
 #include "host/change_journal.h"
 #include "host/dos_files.h"
 #include "host/fault_file_system.h"
+#include "host/faults.h"
 #include "host/file_system.h"
+#include "host/headless.h"
 #include "host/memory_file_system.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/package_change.h"
 #include "vrnlib/keyed/keyed_check.h"
+#include "vrnlib/screen/video.h"
 
 namespace vrn::test_support {
 
@@ -200,6 +204,97 @@ inline CrashFigures simulate_crashes(const char* name, const host::FileImage& st
   }
   std::printf("crash simulation: %-34s %s: %zu points tried, %zu damaged, %zu lost (%zu changes)\n", name,
               power ? "power  " : "process", figures.points, figures.damaged, figures.lost, figures.changes);
+  return figures;
+}
+
+// A full disk at each write of the run in turn: the function runs on the
+// package once for every write point, that write failing with no space
+// left (once, as a disk that someone then cleared).  When the run ends, and
+// again after the next start's recovery, every file must be as before,
+// as after a clean run, or as after a change of the clean run that landed;
+// a run that did not reach the clean end state must have shown a file
+// error box.
+struct FullDiskFigures {
+  size_t points = 0;
+  size_t damaged = 0;  // files in no state a user may find
+  size_t unsaid = 0;   // the action fell short without a box
+  std::string first_problem;
+};
+
+inline FullDiskFigures simulate_full_disks(const char* name, const host::FileImage& start,
+                                           const std::function<void()>& run) {
+  FullDiskFigures figures;
+  const std::string journal = kPackageJournalName;
+  // The clean run: its end state, the states its changes left, its writes.
+  std::vector<host::FileImage> states{without_scratch(start)};
+  size_t writes = 0;
+  host::FileImage after;
+  {
+    host::MemoryFileSystem memory;
+    memory.load(start);
+    host::FaultFileSystem fault(&memory);
+    host::ChangeFileSystem change(&fault);
+    host::set_file_system(&change);
+    set_package_change_observer([&] {
+      host::FileImage landed = memory.image();
+      host::MemoryFileSystem next;
+      next.load(landed);
+      host::RecoveryReport report;
+      host::recover_change(next, journal, &report);
+      states.push_back(without_scratch(next.image()));
+    });
+    fault.log_writes(true);
+    run();
+    set_package_change_observer(nullptr);
+    change.checkpoint_all();
+    for (const host::WriteRecord& r : fault.write_log()) writes += r.kind == host::WriteKind::write ? 1 : 0;
+    host::set_file_system(nullptr);
+    after = without_scratch(memory.image());
+    states.push_back(after);
+  }
+  for (uint32_t n = 1; n <= writes; ++n) {
+    ++figures.points;
+    host::MemoryFileSystem memory;
+    memory.load(start);
+    host::FaultFileSystem fault(&memory);
+    const uint32_t boxes = file_errors_shown();
+    {
+      host::ChangeFileSystem change(&fault);
+      host::set_file_system(&change);
+      host::fail_nth(host::FaultKind::write_disk_full, n);
+      run();
+      host::clear_faults();
+      // A box took keys of the script: what is left of it goes.
+      for (int i = 0; i < 1000 && host::keys_left() > 0; ++i) {
+        uint16_t code = 0;
+        read_key(&code);
+      }
+      change.checkpoint_all();
+      host::set_file_system(nullptr);
+    }
+    const host::FileImage ended = without_scratch(memory.image());
+    host::MemoryFileSystem next;
+    next.load(memory.image());
+    host::RecoveryReport report;
+    host::recover_change(next, journal, &report);
+    const host::FileImage restarted = without_scratch(next.image());
+    const auto is_a_state = [&](const host::FileImage& image) {
+      for (const host::FileImage& st : states)
+        if (image == st) return true;
+      return false;
+    };
+    const std::string where = std::string(name) + ": write " + std::to_string(n) + " of " + std::to_string(writes);
+    if (!is_a_state(restarted) || (ended.count(journal) == 0 && !is_a_state(ended))) {
+      ++figures.damaged;
+      if (figures.first_problem.empty())
+        figures.first_problem = where + ":" + describe_difference(restarted, after);
+    } else if (restarted != after && file_errors_shown() == boxes) {
+      ++figures.unsaid;
+      if (figures.first_problem.empty()) figures.first_problem = where + ": no box";
+    }
+  }
+  std::printf("full disk: %-41s %zu points tried, %zu damaged, %zu without a box\n", name, figures.points,
+              figures.damaged, figures.unsaid);
   return figures;
 }
 
