@@ -1,10 +1,12 @@
 // One change of the package's files through the process's change layer.
 #include "vrnlib/base/package_change.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/change_file_system.h"
 #include "host/change_journal.h"
@@ -26,22 +28,36 @@ std::string data_directory(const char* dos_path) {
   return host::path_directory(host::host_path(std::string(dos_path) + kPackageJournalName));
 }
 
-// Whether every data directory of the package is one the change layer
-// takes into a change whose journal is in the package directory: today it
-// takes the journal's own directory only.
-bool change_takes_data_directories(const std::string& journal) {
-  const std::string package = host::path_directory(journal);
-  for (const char* path : {settings.market_data_path, settings.ticker_data_path,
-                           settings.option_data_path, settings.group_sector_data_path,
-                           settings.profit_manager_data_path, settings.report_files_path}) {
-    if (data_directory(path) != package) return false;
+// Lets the open change take the data directories too.  A change layer
+// without allow_directory takes the journal's own directory only.
+template <typename Layer>
+bool allow_data_directories(Layer& layer, const std::vector<std::string>& directories) {
+  if constexpr (requires(Layer& l, const std::string& d) { l.allow_directory(d); }) {
+    for (const std::string& directory : directories)
+      if (!layer.allow_directory(directory).ok()) return false;
+    return true;
+  } else {
+    return directories.empty();
   }
-  return true;
 }
 
 }  // namespace
 
 std::string package_journal_path() { return host::host_path(kPackageJournalName); }
+
+std::vector<std::string> package_data_directories() {
+  const std::string package = host::path_directory(package_journal_path());
+  std::vector<std::string> directories;
+  for (const char* path : {settings.market_data_path, settings.ticker_data_path,
+                           settings.option_data_path, settings.group_sector_data_path,
+                           settings.profit_manager_data_path, settings.report_files_path}) {
+    const std::string directory = data_directory(path);
+    if (directory == package) continue;
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+      directories.push_back(directory);
+  }
+  return directories;
+}
 
 PackageChange::~PackageChange() {
   if (open_) abandon();
@@ -51,10 +67,16 @@ bool PackageChange::begin() {
   if (open_) return true;
   host::ChangeFileSystem* layer = host::selected_change_file_system();
   if (layer == nullptr) return false;
-  const std::string journal = package_journal_path();
-  if (!layer->in_change() && !change_takes_data_directories(journal)) return false;
-  open_ = layer->begin_change(journal, host::change_durability()).ok();
-  return open_;
+  const bool outermost = !layer->in_change();
+  if (!layer->begin_change(package_journal_path(), host::change_durability()).ok()) return false;
+  // A data directory the change cannot take (one outside the package
+  // directory): the operation writes its files straight, as before.
+  if (outermost && !allow_data_directories(*layer, package_data_directories())) {
+    layer->abandon_change();
+    return false;
+  }
+  open_ = true;
+  return true;
 }
 
 int PackageChange::commit() {

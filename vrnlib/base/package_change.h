@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vrn {
 
@@ -35,6 +36,10 @@ inline constexpr char kPackageJournalName[] = "VRNPKG.JNL";
 // The host path of the package's journal (the package directory is the
 // current directory).
 std::string package_journal_path();
+// The host directories of the package's data paths (Settings), each once,
+// the package directory itself left out: the directories a change of the
+// package and the journal's recovery may take files of.
+std::vector<std::string> package_data_directories();
 
 class PackageChange {
  public:

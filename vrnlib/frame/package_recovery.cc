@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/change_file_system.h"
 #include "host/program.h"
@@ -67,13 +68,40 @@ const char* recovery_note(host::RecoveryReport::Outcome outcome) {
   return outcome == Outcome::removed ? kRecoveryDroppedNote : kRecoveryPlayedNote;
 }
 
+namespace {
+
+// Plays the journal back through the layer, naming the data directories
+// its changes may have reached where the layer asks for them.
+template <typename Layer>
+void recover_through(Layer& layer, const std::string& journal, const std::vector<std::string>& directories,
+                     host::RecoveryReport* report) {
+  if constexpr (requires(Layer& l) { l.recover_change(journal, directories, report); }) {
+    layer.recover_change(journal, directories, report);
+  } else {
+    layer.recover_change(journal, report);
+  }
+}
+
+template <typename FileSystem>
+void recover_on(FileSystem& fs, const std::string& journal, const std::vector<std::string>& directories,
+                host::RecoveryReport* report) {
+  if constexpr (requires(FileSystem& f) { host::recover_change(f, journal, directories, report); }) {
+    host::recover_change(fs, journal, directories, report);
+  } else {
+    host::recover_change(fs, journal, report);
+  }
+}
+
+}  // namespace
+
 host::RecoveryReport recover_package_journal() {
   host::RecoveryReport report;
   const std::string journal = package_journal_path();
+  const std::vector<std::string> directories = package_data_directories();
   if (host::ChangeFileSystem* layer = host::selected_change_file_system(); layer != nullptr) {
-    layer->recover_change(journal, &report);
+    recover_through(*layer, journal, directories, &report);
   } else {
-    host::recover_change(host::file_system(), journal, &report);
+    recover_on(host::file_system(), journal, directories, &report);
   }
   return report;
 }
