@@ -304,7 +304,9 @@ class KillRun {
   // The moment of a kill is drawn uniformly over the time an operation of
   // its kind takes: from the key that starts it to its screen coming back,
   // as the operations of that kind that ran whole took (the median of the
-  // latest 32), at most 20 ms; 20 ms before any ran.
+  // latest 32); 20 ms before any ran.  Most take a millisecond or two, but
+  // one whose files are synced (durability power) can take longer than
+  // 20 ms, and its last moments, the commit's, matter most.
   enum Operation { kStore, kDelete, kSave };
   std::vector<double> durations_[3];  // milliseconds, the latest ones
   std::chrono::steady_clock::time_point started_at_;
@@ -314,7 +316,7 @@ class KillRun {
     std::vector<double> d = durations_[op];
     if (d.empty()) return 20.0;
     std::nth_element(d.begin(), d.begin() + static_cast<long>(d.size() / 2), d.end());
-    return std::clamp(d[d.size() / 2], 0.2, 20.0);
+    return std::clamp(d[d.size() / 2], 0.2, 500.0);
   }
 
   // Sends the key that starts an operation; then either lets it run, or
