@@ -49,6 +49,13 @@ int16_t check_open(const host::FileResult& opened, const char* path, int16_t qui
   return 1;
 }
 
+void report_damaged_file(const char* path) {
+  char title[15 + kTitlePathMaximum + 1];
+  std::snprintf(title, sizeof title, "DAMAGED FILE - %.*s", kTitlePathMaximum,
+                path != nullptr ? path : "");
+  report_file_error(kReportDamaged, title);
+}
+
 int16_t close_checked(int16_t handle) {
   constexpr int16_t kLastDeviceHandle = 4;
   int16_t result = 0;

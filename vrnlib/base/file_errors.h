@@ -25,6 +25,9 @@ enum : int16_t {
   kReportReadOnly = 8,
   kReportOpen = 9,
   kReportClose = 10,
+  // A file whose own structure is unsound (a keyed pair, a ticker data
+  // file's header): it is not used, so that nothing is stored into it.
+  kReportDamaged = 11,
 };
 
 // Counts the report and hands it to the installed reporter (nothing is
@@ -42,5 +45,9 @@ uint32_t file_errors_shown();
 int16_t check_open(const host::FileResult& opened, const char* path, int16_t quiet);
 // 0 on success, 1 after a box.
 int16_t close_checked(int16_t handle);
+// Tells the user that the file at `path` is damaged and was left as it is:
+// the box of kReportDamaged titled "DAMAGED FILE - " and the path (cut to
+// 60 characters), which points to the shell's Check and Repair.
+void report_damaged_file(const char* path);
 
 }  // namespace vrn

@@ -68,9 +68,11 @@ TEST_F(FileErrors, EachCodeShowsItsLinesInFixedColours) {
       {8, 17, "Attempted to open a read-only file for writing.", ""},
       {9, 6, "A file open error has occurred. Please contact QOR Technical Support", kSupport},
       {10, 6, "A file close error has occurred. Please contact QOR Technical Support", kSupport},
+      {11, 6, "This file is damaged. It was not used, and nothing in it was changed.",
+       "Choose Check and Repair in the main menu to rebuild it from its data."},
       // No text lines, only title and prompt.
       {0, 4, "", ""},
-      {11, 4, "", ""},
+      {12, 4, "", ""},
       {-1, 4, "", ""},
       {32767, 4, "", ""},
   };
@@ -217,14 +219,17 @@ TEST_F(FileErrors, ReportsGoToTheInstalledReporter) {
   host::push_char(' ');
   report_file_error(kReportDiskFull, "TICKER.DAT");
   EXPECT_EQ(close_checked(2), 1);
+  report_damaged_file(("TICKERS\\" + std::string(60, 'T')).c_str());
   set_file_error_reporter(&show_file_error_box);
 
-  ASSERT_EQ(g_reported.size(), 2u);
+  ASSERT_EQ(g_reported.size(), 3u);
   EXPECT_EQ(g_reported[0].code, kReportDiskFull);
   EXPECT_EQ(g_reported[0].title, "TICKER.DAT");
   EXPECT_EQ(g_reported[1].code, kReportClose);
   EXPECT_EQ(g_reported[1].title, "File close error - File handle = 2");
-  EXPECT_EQ(file_errors_shown(), shown_before + 2);
+  EXPECT_EQ(g_reported[2].code, kReportDamaged);
+  EXPECT_EQ(g_reported[2].title, "DAMAGED FILE - TICKERS\\" + std::string(52, 'T'));
+  EXPECT_EQ(file_errors_shown(), shown_before + 3);
   EXPECT_EQ(boxes_shown(), 0);
   EXPECT_EQ(host::keys_left(), 1u);
   EXPECT_EQ(testing::video_snapshot(), before);

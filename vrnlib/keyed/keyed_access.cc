@@ -113,6 +113,15 @@ int16_t command_edge(KeyedFile& file, int16_t key_number, char* key, bool first,
   return take_current(file, key, map);
 }
 
+// Reads the leaf a browse steps to into the slot's page image; false (the
+// damage reported) when it is cut short or unsound.
+bool read_next_leaf(KeyedFile& file, uint16_t page) {
+  const int32_t count = read_index_page(file, page, file.page);
+  if (count == kPageSize && page_is_sound(file.page)) return true;
+  if (count >= 0) note_keyed_damage(file);
+  return false;
+}
+
 int16_t command_next(KeyedFile& file, char* key, const RecordMap& map) {
   if (!page_is_sound(file.page)) return 0;
   if (file.position < page_count(file.page)) {
@@ -120,9 +129,8 @@ int16_t command_next(KeyedFile& file, char* key, const RecordMap& map) {
   } else {
     uint16_t next = page_next(file.page);
     if (next == 0) return 0;
-    read_index_page(file, next, file.page);
     file.position = 1;
-    if (!page_is_sound(file.page)) return 0;
+    if (!read_next_leaf(file, next)) return 0;
   }
   return take_current(file, key, map);
 }
@@ -134,9 +142,8 @@ int16_t command_previous(KeyedFile& file, char* key, const RecordMap& map) {
   } else {
     uint16_t previous = page_previous(file.page);
     if (previous == 0) return 0;
-    read_index_page(file, previous, file.page);
+    if (!read_next_leaf(file, previous)) return 0;
     file.position = static_cast<uint16_t>(page_count(file.page));
-    if (!page_is_sound(file.page)) return 0;
   }
   return take_current(file, key, map);
 }
@@ -208,6 +215,14 @@ int16_t store_new_key(KeyedFile& file, int16_t key_number, const TreeSearch& s, 
   begin_undo(file, &undo);
   if (!record_available(undo.header) || pages_available(file, needed, undo.header) < needed)
     return kStoreFull;
+  // A free record head that names a record in use is damage: the store
+  // would write over that record.
+  const uint16_t free_head = get_uword(undo.header, kHeaderFreeRecord);
+  if (free_head < get_uword(undo.header, kHeaderNextRecord) &&
+      !free_record_is_sound(file, free_head, map.record_length)) {
+    note_keyed_damage(file);
+    return 0;
+  }
   PageSupply supply;
   const uint32_t errors = file_errors_shown();
   uint16_t record = 0;
@@ -289,6 +304,7 @@ int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
   bool uses_key_number = !std::strchr("OCUNP", command);
   if (uses_key_number && (key_number < 0 || key_number >= kKeyCount)) return 0;
   if (command != 'O' && command != 'C' && map.record_length > kMaxRecordLength) return 0;
+  if (file.damaged != 0 && std::strchr("SDUQZ", command)) return 0;
 
   switch (command) {
     case 'O': return command_open(file, key);

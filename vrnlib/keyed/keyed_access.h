@@ -6,7 +6,9 @@
 //
 // Commands and results:
 //   "O" open (key = base name)      0, or the reported open failure code;
-//                                    -2 for a base name over 55 characters
+//                                    -2 for a base name over 55 characters;
+//                                    kOpenDamaged for a pair found unsound
+//                                    (shown to the user, nothing written)
 //   "C" close                        0, or 1 when a close failed
 //   "G"/"R" get equal                record number, 0 when not found
 //   "Y" get equal or nearest         record number; 0 and the nearest key
@@ -20,6 +22,9 @@
 //   "Q" add alternate key            record number, 0 when key not in index 0,
 //                                    kStoreFull when no page is left
 //   "Z" remove key, keep record      0, or the failure code of the reopen
+// A command that meets an unsound page reports the pair as damaged (once
+// per open) and from then on the slot refuses "S", "D", "U", "Q" and "Z"
+// with 0, so that nothing is stored into a damaged pair.
 // A slot of 3 or more, "O" on an open slot, any other command on a closed
 // slot, an unknown letter, an empty key (for commands that take one), a
 // key number outside 0 to 10 and a record length above 512 return 0 and
@@ -39,6 +44,12 @@ inline constexpr int kMaxRecordLength = 512;
 // A store refused because the file holds as many records (32767) or pages
 // as their 16-bit numbers can name.
 inline constexpr int16_t kStoreFull = -1;
+// "O" refused a pair whose files hold data but are not sound: a header
+// without its signature or with counters or roots out of range, a root
+// page cut off or unsound, records named but no data file.  The damaged
+// file box has been shown and neither file was changed (a file this open
+// would have created is not left behind).
+inline constexpr int16_t kOpenDamaged = -3;
 
 // The caller's description of a record.  Entry 0 of both lists is never
 // used; transfers run from 1 to field_count.  Field f spans record bytes

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "host/clock.h"
 #include "host/dos_files.h"
 #include "tests/support/keyed_test_support.h"
@@ -55,23 +57,25 @@ TEST_F(KeyedAccess, OpenCreatesHeaderAndZeroDataFile) {
   expect_sound(p);
 }
 
-TEST_F(KeyedAccess, BadSignatureRebuildsHeaderAndReopenRestamps) {
+TEST_F(KeyedAccess, BadSignatureIsRefusedAndReopenRestamps) {
+  // An index without its signature beside data is damage, never a new
+  // header over the old pages: both files stay as they are.
   Bytes junk(1024, 0x5A);
   write_bytes(base + ".IDX", junk);
   write_bytes(base + ".DAT", Bytes(300, 0x11));
   Pair p;
+  EXPECT_EQ(p.open(base), vrn::kOpenDamaged);
+  EXPECT_EQ(file_bytes(base + ".IDX"), junk);
+  EXPECT_EQ(file_bytes(base + ".DAT"), Bytes(300, 0x11));
+
+  std::remove((base + ".IDX").c_str());
+  std::remove((base + ".DAT").c_str());
   ASSERT_EQ(p.open(base), 0);
-  Bytes idx = file_bytes(base + ".IDX");
-  EXPECT_EQ(get_uword(idx.data(), 18), 2);
-  EXPECT_EQ(get_uword(idx.data(), 28), 0);
-  EXPECT_EQ(idx[200], 0);
-  EXPECT_EQ(file_bytes(base + ".DAT"), Bytes(300, 0x11)) << "a data file is taken as it is";
   EXPECT_EQ(p.call('F'), 0);
   p.close();
-
   host::set_clock(host::DateTime{1994, 12, 31, 6, 23, 59, 58, 0});
   ASSERT_EQ(p.open(base), 0);
-  idx = file_bytes(base + ".IDX");
+  Bytes idx = file_bytes(base + ".IDX");
   EXPECT_EQ(std::string(idx.begin(), idx.begin() + 8), "12/31/94");
   EXPECT_EQ(std::string(idx.begin() + 10, idx.begin() + 18), "23:59:58");
   EXPECT_EQ(std::string(idx.begin() + 114, idx.begin() + 122), "07/02/93") << "creation date kept";

@@ -41,7 +41,10 @@ TEST_F(KeyedCheckTest, EachDamageIsNamedAndCommandsSurviveIt) {
 
     host::start_headless();
     Pair p;
-    ASSERT_EQ(p.open(base), 0) << d.name;
+    // Damage the open sees is refused there (keyed_open_test.cc).
+    const int16_t opened = p.open(base);
+    ASSERT_TRUE(opened == 0 || opened == vrn::kOpenDamaged) << d.name;
+    if (opened != 0) continue;
     for (const char* k : {"A1", "B2", "C2", "Q"}) {
       for (char c : {'G', 'Y', 'S', 'D'}) p.call(c, k);
     }
@@ -70,7 +73,9 @@ TEST_F(KeyedCheckTest, TruncatedAndCyclicIndexesEndCommandsQuietly) {
     write_bytes(base + ".IDX", idx);
     host::start_headless();
     Pair p;
-    ASSERT_EQ(p.open(base), 0) << c.name;
+    const int16_t opened = p.open(base);
+    ASSERT_TRUE(opened == 0 || opened == vrn::kOpenDamaged) << c.name;
+    if (opened != 0) continue;
     EXPECT_EQ(p.call('G', "A1"), 0) << c.name;
     EXPECT_EQ(p.call('D', "A1"), 0) << c.name;
     p.call('S', "B9");

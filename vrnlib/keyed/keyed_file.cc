@@ -12,6 +12,7 @@
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/diag/heap_buffer.h"
+#include "vrnlib/keyed/keyed_page.h"
 
 namespace vrn {
 
@@ -60,7 +61,8 @@ bool read_header(const KeyedFile& file, uint8_t* header) {
 
 KeyedFile& keyed_slot(uint16_t slot) { return g_slots[slot < kSlotCount ? slot : 0]; }
 
-int16_t open_pair_file(const char* base_name, const char* extension, int16_t* handle) {
+int16_t open_pair_file(const char* base_name, const char* extension, int16_t* handle,
+                       bool* created) {
   std::string path = std::string(base_name) + extension;
   host::FileResult opened = host::dos_open(path, host::OpenMode::read_write);
   if (opened.error == host::kDosErrorNotFound) {
@@ -68,16 +70,23 @@ int16_t open_pair_file(const char* base_name, const char* extension, int16_t* ha
     if (opened.handle() >= 5) {
       HeapBuffer zero(kPageSize);
       write_block(opened.handle(), 1, kPageSize, zero.bytes);
+      if (created) *created = true;
     }
   }
   *handle = opened.handle();
   return check_open(opened, path.c_str(), 0);
 }
 
-int16_t open_index_header(KeyedFile& file) {
+int16_t open_index_header(KeyedFile& file, bool fresh) {
   HeapBuffer header(kPageSize);
   if (!read_header(file, header.bytes)) return 1;  // reported by the read
-  if (!header_has_signature(header.bytes)) build_new_header(header.bytes);
+  if (!header_has_signature(header.bytes)) {
+    if (!fresh) {
+      note_keyed_damage(file);
+      return kOpenDamaged;
+    }
+    build_new_header(header.bytes);
+  }
   stamp_date(header.bytes, 0);
   stamp_time(header.bytes, 10);
   write_index_page(file, 1, header.bytes);
@@ -85,19 +94,97 @@ int16_t open_index_header(KeyedFile& file) {
   return 0;
 }
 
+namespace {
+
+// True when block 1 of the file (512 bytes) is all zero and nothing lies
+// beyond it: a file as "O" creates it, or an empty one.
+bool holds_only_zeros(int16_t handle) {
+  HeapBuffer block(kPageSize);
+  const int32_t first = read_page(handle, 1, block.bytes);
+  if (first < 0) return false;
+  for (int32_t i = 0; i < first; ++i)
+    if (block.bytes[i] != 0) return false;
+  return first < kPageSize || read_page(handle, 2, block.bytes) == 0;
+}
+
+// A root page read whole that is a sound node alone on its level.
+bool root_is_sound(const KeyedFile& file, uint16_t root, uint16_t next_page) {
+  if (root < 2 || root >= next_page) return false;
+  HeapBuffer page(kPageSize);
+  if (read_index_page(file, root, page.bytes) != kPageSize) return false;
+  return page_is_sound(page.bytes) && page_parent(page.bytes) == 0 && page_previous(page.bytes) == 0 &&
+         page_next(page.bytes) == 0;
+}
+
+// The head of the free page list: a page inside the file, zero after its
+// first word.
+bool free_page_is_sound(const KeyedFile& file, uint16_t page_number, uint16_t next_page) {
+  if (page_number < 2 || page_number >= next_page) return false;
+  HeapBuffer page(kPageSize);
+  if (read_index_page(file, page_number, page.bytes) != kPageSize) return false;
+  for (int i = 2; i < kPageSize; ++i)
+    if (page.bytes[i] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+PairState check_pair_at_open(const KeyedFile& file, bool index_created, bool data_created) {
+  HeapBuffer header(kPageSize);
+  const int32_t count = read_index_page(file, 1, header.bytes);
+  if (count != kPageSize || !header_has_signature(header.bytes)) {
+    const bool index_blank = index_created || holds_only_zeros(file.index_handle);
+    const bool data_blank = data_created || holds_only_zeros(file.data_handle);
+    return index_blank && data_blank ? PairState::fresh : PairState::index_damaged;
+  }
+  const uint16_t next_page = get_uword(header.bytes, kHeaderNextPage);
+  const uint16_t free_page = get_uword(header.bytes, kHeaderFreePage);
+  const uint16_t next_record = get_uword(header.bytes, kHeaderNextRecord);
+  const uint16_t free_record = get_uword(header.bytes, kHeaderFreeRecord);
+  if (next_page < 2 || next_page > kMaxPageNumber + 1) return PairState::index_damaged;
+  if (next_record < 1 || next_record > kMaxRecordNumber + 1) return PairState::index_damaged;
+  if (free_page != 0 && !free_page_is_sound(file, free_page, next_page)) return PairState::index_damaged;
+  if (free_record >= next_record) return PairState::index_damaged;
+  for (int k = 0; k < kKeyCount; ++k) {
+    const uint16_t root = get_uword(header.bytes, kHeaderKeyRoots + 2 * k);
+    if (root != 0 && !root_is_sound(file, root, next_page)) return PairState::index_damaged;
+  }
+  if (data_created && next_record > 1) return PairState::data_missing;
+  return PairState::sound;
+}
+
+void note_keyed_damage(KeyedFile& file) {
+  if (file.damaged != 0) return;
+  file.damaged = 1;
+  report_damaged_file((std::string(file.base_name) + ".IDX").c_str());
+}
+
 int16_t open_keyed_pair(KeyedFile& file, const char* base_name) {
   int16_t index = -1, data = -1;
-  int16_t r = open_pair_file(base_name, ".IDX", &index);
+  bool index_created = false, data_created = false;
+  int16_t r = open_pair_file(base_name, ".IDX", &index, &index_created);
   if (r != 0) return r;
-  r = open_pair_file(base_name, ".DAT", &data);
+  r = open_pair_file(base_name, ".DAT", &data, &data_created);
   if (r != 0) {
     // The slot stays closed; the index file that did open is let go.
     host::dos_close(index);
+    if (index_created) host::dos_delete(std::string(base_name) + ".IDX");
     return r;
   }
   file.index_handle = index;
   file.data_handle = data;
-  r = open_index_header(file);
+  const PairState state = check_pair_at_open(file, index_created, data_created);
+  if (state == PairState::index_damaged || state == PairState::data_missing) {
+    host::dos_close(index);
+    host::dos_close(data);
+    file.index_handle = file.data_handle = 0;
+    // The pair is left as it was found: a file made by this open goes.
+    if (index_created) host::dos_delete(std::string(base_name) + ".IDX");
+    if (data_created) host::dos_delete(std::string(base_name) + ".DAT");
+    report_damaged_file((std::string(base_name) + (state == PairState::data_missing ? ".DAT" : ".IDX")).c_str());
+    return kOpenDamaged;
+  }
+  r = open_index_header(file, state == PairState::fresh);
   if (r != 0) {
     host::dos_close(index);
     host::dos_close(data);
@@ -138,6 +225,14 @@ uint16_t allocate_page(KeyedFile& file) {
   uint16_t result = 0;
   if (head >= 2 && head < next) {
     read_index_page(file, head, page.bytes);
+    // A free page is zero after its first word; anything else is a page
+    // in use that the list names by damage, never to be cleared.
+    for (int i = 2; i < kPageSize; ++i) {
+      if (page.bytes[i] != 0) {
+        note_keyed_damage(file);
+        return 0;
+      }
+    }
     result = head;
     put_word_le(header.bytes, kHeaderFreePage, get_uword(page.bytes, 0));
   } else {
@@ -228,6 +323,15 @@ void set_key_root(KeyedFile& file, int16_t key_number, uint16_t page) {
   write_index_page(file, 1, header.bytes);
 }
 
+bool free_record_is_sound(const KeyedFile& file, uint16_t record, uint16_t record_length) {
+  if (record == 0 || record_length > kMaxRecordLength) return true;
+  HeapBuffer bytes(kMaxRecordLength);
+  read_record(file, record, record_length, bytes.bytes);
+  for (int i = 2; i < record_length; ++i)
+    if (bytes.bytes[i] != 0) return false;
+  return true;
+}
+
 uint16_t allocate_record(KeyedFile& file, uint16_t record_length) {
   HeapBuffer header(kPageSize), record(kPageSize);
   read_header(file, header.bytes);
@@ -235,6 +339,10 @@ uint16_t allocate_record(KeyedFile& file, uint16_t record_length) {
   uint16_t head = get_uword(header.bytes, kHeaderFreeRecord);
   uint16_t result = 0;
   if (head >= 1 && head < next) {
+    if (!free_record_is_sound(file, head, record_length)) {
+      note_keyed_damage(file);
+      return 0;
+    }
     read_record(file, head, record_length, record.bytes);
     result = head;
     put_word_le(header.bytes, kHeaderFreeRecord, get_uword(record.bytes, 0));

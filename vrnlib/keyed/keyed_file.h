@@ -61,22 +61,41 @@ struct KeyedFile {
   char base_name[kBaseNameSize];
   uint16_t position;
   uint8_t page[512];
+  uint16_t damaged;  // 1 once a command met an unsound page
 };
 
 // The slot table (slot < kSlotCount).
 KeyedFile& keyed_slot(uint16_t slot);
 
 // Opens BASE + extension for reading and writing, creating it with one
-// block of 512 zero bytes when missing; reports failures through
-// check_open.  Returns 0 and the handle, or the failure code.
-int16_t open_pair_file(const char* base_name, const char* extension, int16_t* handle);
-// Reads the header page; rebuilds it when the signature is missing; stamps
-// the date and time of this open; writes it back and loads the key roots
-// into the slot.  A header page that cannot be read at all is left
-// untouched and 1 is returned (a failed read must not wipe the index).
-int16_t open_index_header(KeyedFile& file);
+// block of 512 zero bytes when missing (then *created, when given, is set);
+// reports failures through check_open.  Returns 0 and the handle, or the
+// failure code.
+int16_t open_pair_file(const char* base_name, const char* extension, int16_t* handle,
+                       bool* created = nullptr);
+// Reads the header page; builds a new one only when `fresh` (the pair was
+// missing or held nothing but zero bytes); stamps the date and time of this
+// open; writes it back and loads the key roots into the slot.  A header
+// that cannot be read is left untouched and 1 is returned (a failed read
+// must not wipe the index); one without its signature that is not fresh is
+// reported as damaged and left untouched (kOpenDamaged).
+int16_t open_index_header(KeyedFile& file, bool fresh = false);
+// What the open of a pair finds before it writes anything.
+enum class PairState : uint8_t { sound, fresh, index_damaged, data_missing };
+// The cheap check of "O" on the open files: the header page whole with its
+// signature, its counters and free list heads in range, every key root a
+// page inside the file that reads whole and is a sound root node.  A pair
+// without a signature is fresh when both files hold only zero bytes (a
+// file just created counts as such).  Reads only.
+PairState check_pair_at_open(const KeyedFile& file, bool index_created, bool data_created);
 // Opens both files of the base name into the slot (the steps of "O").
+// A pair that is not sound and not fresh is reported with the damaged file
+// box, closed again (files this open created are deleted) and refused with
+// kOpenDamaged.
 int16_t open_keyed_pair(KeyedFile& file, const char* base_name);
+// Notes that a command met an unsound page of the slot's pair: the first
+// time in an open shows the damaged file box naming the index file.
+void note_keyed_damage(KeyedFile& file);
 // Closes one handle and opens the file again with the steps of "O" (for
 // the index file also the header).  Returns 0 or the failure code; a
 // failed close skips the reopen.
@@ -109,8 +128,13 @@ int records_available(const KeyedFile& file, int wanted, uint16_t record_length)
 uint16_t record_limit();
 void set_record_limit(uint16_t limit);
 
+// Whether record `record` (the free record head) is zero after its first
+// word, as every free record is; a live record that a damaged list names
+// must never be given out.  True for record 0.
+bool free_record_is_sound(const KeyedFile& file, uint16_t record, uint16_t record_length);
 // Record allocation: the record is not written here.  0 when no number
-// can be given.
+// can be given (or the free record head is not a free record: damage,
+// reported).
 uint16_t allocate_record(KeyedFile& file, uint16_t record_length);
 void free_record(KeyedFile& file, uint16_t record, uint16_t record_length);
 // Record I/O of length L (bytes not read are zero).

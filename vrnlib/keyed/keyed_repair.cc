@@ -188,10 +188,16 @@ struct Plan {
 // message; the caller removes the files.
 bool build_new_pair(const std::string& temporary, const std::vector<uint8_t>& data, uint16_t length,
                     const Plan& plan, KeyedRepair* report) {
-  if (!write_new_file(temporary + ".DAT", data)) return fail(report, "cannot write " + temporary + ".DAT");
   int slot = first_closed_slot();
   if (slot < 0) return fail(report, "no engine slot is free");
   uint32_t errors = file_errors_shown();
+  // The engine gives a new header only to a pair that holds nothing yet:
+  // the pair is made empty first, then the copy of the records replaces
+  // its data file.
+  if (call_engine(slot, 'O', temporary, length) != 0) return fail(report, "cannot open " + temporary);
+  if (call_engine(slot, 'C', "", length) != 0) return fail(report, "cannot close " + temporary);
+  host::dos_delete(temporary + ".DAT");
+  if (!write_new_file(temporary + ".DAT", data)) return fail(report, "cannot write " + temporary + ".DAT");
   if (call_engine(slot, 'O', temporary, length) != 0) return fail(report, "cannot open " + temporary);
   KeyedFile& file = keyed_slot(static_cast<uint16_t>(slot));
   bool ok = true;

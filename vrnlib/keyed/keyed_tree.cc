@@ -29,14 +29,21 @@ namespace vrn {
 
 namespace {
 
-// Reads a page and tells whether it can be used as a tree node.
-bool load_page(const KeyedFile& file, uint16_t number, uint8_t* bytes) {
+// Reads a page and tells whether it can be used as a tree node.  A page
+// number below 2, a page cut short by the file's end and an unsound node
+// are damage, reported once for the open; a read that failed has been
+// reported by the read.
+bool load_page(KeyedFile& file, uint16_t number, uint8_t* bytes) {
   if (number < 2) {
     std::memset(bytes, 0, kPageSize);
+    note_keyed_damage(file);
     return false;
   }
-  read_index_page(file, number, bytes);
-  return page_is_sound(bytes);
+  const int32_t count = read_index_page(file, number, bytes);
+  if (count < 0) return false;
+  if (count == kPageSize && page_is_sound(bytes)) return true;
+  note_keyed_damage(file);
+  return false;
 }
 
 void store_page(const KeyedFile& file, uint16_t number, const uint8_t* bytes) {
@@ -286,10 +293,12 @@ TreeSearch search_tree(KeyedFile& file, int16_t key_number, const uint8_t* key, 
       file.position = static_cast<uint16_t>(s.position);
       return result;
     }
-    if (s.child == 0) return result;
+    if (s.child == 0) break;
     page = s.child;
   }
-  return result;  // deeper than any sound index
+  // A child of 0, or deeper than any sound index.
+  note_keyed_damage(file);
+  return result;
 }
 
 bool insert_key(KeyedFile& file, int16_t key_number, const TreeSearch& search, const uint8_t* key,

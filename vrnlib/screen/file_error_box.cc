@@ -51,6 +51,8 @@ constexpr ReportText kReportTexts[] = {
     {"Attempted to open a read-only file for writing.", 17, nullptr},
     {"A file open error has occurred. Please contact QOR Technical Support", 6, kSupportLine},
     {"A file close error has occurred. Please contact QOR Technical Support", 6, kSupportLine},
+    {"This file is damaged. It was not used, and nothing in it was changed.", 6,
+     "Choose Check and Repair in the main menu to rebuild it from its data."},
 };
 constexpr int16_t kReportCodeCount = sizeof(kReportTexts) / sizeof(kReportTexts[0]);
 
