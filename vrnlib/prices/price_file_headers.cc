@@ -99,10 +99,12 @@ void put_group_fields(uint8_t* block, const GroupHeader& header) {
 }
 
 // Opens an existing price file (in `mode`) and reads block 1 (zeros where
-// a short file ends).  0, -1, or the failure code; the file is open only
-// on 0.
+// a short file ends).  With `for_writing` a ticker data file whose header
+// is not sound is shown as damaged and closed again, unchanged.  0, -1, or
+// the failure code; the file is open only on 0.
 int16_t open_and_read_header(const char* path, const char* symbol, int16_t quiet, int16_t* handle,
-                             uint8_t* block, host::OpenMode mode = host::OpenMode::read_write) {
+                             uint8_t* block, host::OpenMode mode = host::OpenMode::read_write,
+                             bool for_writing = false) {
   if (path[0] == '\0') return refuse_symbol(symbol, quiet);
   const host::FileResult opened = host::dos_open(path, mode);
   *handle = opened.handle();
@@ -121,10 +123,38 @@ int16_t open_and_read_header(const char* path, const char* symbol, int16_t quiet
     *handle = -1;
     return 1;
   }
+  if (for_writing && ticker_header_damage(block, count) != nullptr) {
+    // Days are placed by the header's dates and packed by its storage
+    // type: a file without a sound header would be grown or overwritten
+    // at places that mean nothing.
+    close_checked(*handle);
+    *handle = -1;
+    report_damaged_file(path);
+    return 1;
+  }
   return 0;
 }
 
 }  // namespace
+
+const char* ticker_header_damage(const uint8_t* block, int32_t count) {
+  if (count < kPriceBlockSize) return "shorter than its header block";
+  if (std::memcmp(block + kTickerSignatureOffset, kTickerSignature, 5) != 0)
+    return "header signature ZQORZ missing";
+  const uint8_t storage = block[kTickerHeaderFields[kFieldStorageType].offset];
+  if (storage == 0 || std::strchr("FID4", storage) == nullptr) return "unknown storage type";
+  // A reduce to a first date past the last day with data leaves the first
+  // date after the last date, with the first data date field naming the
+  // same day; without that agreement the dates are damage.
+  const DayNumber first = get_word_biased(block, kTickerFirstDateOffset);
+  if (first > get_word_biased(block, kTickerLastDateOffset)) {
+    char digits[kTickerHeaderFields[kFieldFirstDataDate].width + 1] = {};
+    get_text(block, kTickerHeaderFields[kFieldFirstDataDate].offset, digits,
+             kTickerHeaderFields[kFieldFirstDataDate].width);
+    if (day_number_from_digits(digits) != first) return "first date after the last date";
+  }
+  return nullptr;
+}
 
 int16_t create_ticker_file(int16_t truncate, char* const* field_buffers, DayNumber first_date,
                            int16_t* handle) {
@@ -167,7 +197,8 @@ int16_t open_ticker_file(const char* symbol, int16_t quiet, int16_t* handle,
   char path[kPricePathSize];
   price_file_name(path, symbol, 0);
   uint8_t block[kPriceBlockSize];
-  const int16_t result = open_and_read_header(path, symbol, quiet, handle, block);
+  const int16_t result =
+      open_and_read_header(path, symbol, quiet, handle, block, host::OpenMode::read_write, true);
   if (result != 0 || header == nullptr) return result;
   take_ticker_header(block, header);
   return 0;
@@ -191,7 +222,7 @@ int16_t sync_ticker_file_header(char* const* field_buffers, const uint16_t* fiel
   price_file_name(path, symbol, 0);
   int16_t handle = -1;
   uint8_t block[kPriceBlockSize];
-  int16_t result = open_and_read_header(path, symbol, 0, &handle, block);
+  int16_t result = open_and_read_header(path, symbol, 0, &handle, block, host::OpenMode::read_write, true);
   if (result != 0) return result;
   for (int f = 1; f <= kTickerHeaderFieldCount; ++f) {
     int width = kTickerHeaderFields[f].width;
@@ -236,7 +267,7 @@ int16_t restart_empty_ticker_file(const char* symbol, DayNumber first_date) {
   price_file_name(path, symbol, 0);
   int16_t handle = -1;
   uint8_t block[kPriceBlockSize];
-  int16_t result = open_and_read_header(path, symbol, 0, &handle, block);
+  int16_t result = open_and_read_header(path, symbol, 0, &handle, block, host::OpenMode::read_write, true);
   if (result != 0) return result;
   const DayNumber first = get_word_biased(block, kTickerFirstDateOffset);
   const DayNumber last = get_word_biased(block, kTickerLastDateOffset);

@@ -239,6 +239,13 @@ int16_t restart_empty_ticker_file(const char* symbol, DayNumber first_date);
 // not show, included), or cannot be read to its end; false for a missing
 // file.
 bool ticker_file_holds_records(const char* symbol);
+// What is unsound in block 1 of a ticker data file of which `count` bytes
+// were read: shorter than the block, no "ZQORZ", a storage type other than
+// F, I, D and 4, or a first date after the last date (unless the first data
+// date field names that first date, as a reduce past the last day with
+// data leaves it); nullptr for a sound header.  The opens for writing (open_ticker_file and the header updates)
+// refuse such a file with the damaged file box and leave it as it is.
+const char* ticker_header_damage(const uint8_t* block, int32_t count);
 // Creates the ".IDD" file from the group's field buffers; open in *handle.
 int16_t create_group_file(char* const* field_buffers, int16_t* handle);
 int16_t open_group_file(const char* symbol, int16_t quiet, int16_t* handle, GroupHeader* header);

@@ -8,6 +8,7 @@
 #include "host/dos_files.h"
 #include "host/faults.h"
 #include "tests/support/price_test_support.h"
+#include "vrnlib/base/file_errors.h"
 #include "vrnlib/prices/price_file_internal.h"
 #include "vrnlib/prices/price_files.h"
 
@@ -515,51 +516,94 @@ TEST_F(PriceFileTest, SyncHeaderWritesTheListFieldsOnly) {
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 512), expected);
 }
 
-TEST_F(PriceFileTest, DamagedFilesNeverCrashOrWriteOutsideTheirBlocks) {
+// A ticker data file whose header is not sound is shown as damaged and
+// left byte for byte as it was by every open for writing: days placed by
+// its dates would grow it or land where they mean nothing.
+TEST_F(PriceFileTest, DamagedHeadersAreRefusedByEveryWritingOpen) {
+  Bytes sound(512, 0);
+  price_test::put_chars(sound, 0, "BAD", 8);
+  sound[43] = 'S';
+  sound[44] = 'D';
+  price_test::put_chars(sound, 67, "ZQORZ", 5);
+  put16(sound, 72, 4900);
+  put16(sound, 74, 5000);
   std::mt19937 random(8);
-  const auto headers = [&](int variant) {
-    Bytes b(512, 0);
-    price_test::put_chars(b, 0, "BAD", 8);
-    b[43] = 'S';
-    b[44] = 'D';
-    switch (variant) {
-      case 0: put16(b, 72, 9000); put16(b, 74, 100); break;       // first after last
-      case 1: put16(b, 72, 0x8123); put16(b, 74, 32000); break;   // far in the past
-      case 2: for (auto& x : b) x = static_cast<uint8_t>(random()); break;
-      default: b.resize(200); break;                               // shorter than a block
-    }
-    return b;
+  struct Case {
+    const char* name;
+    Bytes header;
   };
-  for (int variant = 0; variant < 4; ++variant) {
-    for (int round = 0; round < 5; ++round) {
-      SCOPED_TRACE(variant);
-      host::start_headless();
-      Bytes bytes = headers(variant);
-      for (int extra = 0; extra < round * 300; ++extra) bytes.push_back(static_cast<uint8_t>(random()));
-      write_bytes(package.ticker("BAD.DTA"), bytes);
-      PriceFile file;
-      int16_t handle = -1;
-      ASSERT_EQ(open_price_file("BAD", 1, &file, &handle), 0);
-      PriceRecord record;
-      for (int i = 0; i < 20; ++i) {
-        const DayNumber day = static_cast<DayNumber>(random());
-        read_price_day(1, handle, file.security_type[0], file.storage_type[0], file.first_date, day,
-                       &record);
-        write_price_day(&file, 1, handle, day, record);
-      }
-      // A short header is kept as it is (no header update on this close),
-      // but for its last-date word, which follows the days written.
-      close_price_file(&file, handle, 0, variant == 3 ? 0 : 1);
-      EXPECT_EQ(host::dos_open_handle_count(), 0);
-      const Bytes after = file_bytes(package.ticker("BAD.DTA"));
-      EXPECT_LE(after.size(), 2300u * 512u);
-      if (bytes.size() < 512) {
-        Bytes kept(after.begin(), after.begin() + static_cast<long>(bytes.size()));
-        kept[74] = bytes[74];
-        kept[75] = bytes[75];
-        EXPECT_EQ(kept, bytes);
-      }
+  std::vector<Case> cases;
+  auto with = [&](const char* name, auto change) {
+    Bytes b = sound;
+    change(b);
+    cases.push_back({name, b});
+  };
+  with("no signature", [](Bytes& b) { b[67] = 0; });
+  with("first date after last date", [](Bytes& b) { put16(b, 72, 9000); });
+  with("first date after last date, first data date differs", [](Bytes& b) {
+    put16(b, 72, 9000);
+    price_test::put_chars(b, 56, "8999", 8);
+  });
+  with("unknown storage type", [](Bytes& b) { b[44] = 'X'; });
+  with("no storage type", [](Bytes& b) { b[44] = 0; });
+  with("100 bytes", [](Bytes& b) { b.resize(100); });
+  with("shorter than its header", [](Bytes& b) { b.resize(511); });
+  with("random bytes", [&](Bytes& b) {
+    for (auto& x : b) x = static_cast<uint8_t>(random());
+  });
+  TickerBuffers t("BAD", 'S', 'D', 'D', friday);
+  const uint16_t offsets[] = {0, 0, 8, 43, 44, 45, 46, 48, 54, 55, 56, 64, 67, 75, 80, 83, 91, 92, 127};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::start_headless();
+    Bytes bytes = c.header;
+    if (bytes.size() == 512) bytes.resize(4 * 512, 0x21);  // days after the header
+    write_bytes(package.ticker("BAD.DTA"), bytes);
+    PriceFile file;
+    int16_t handle = -1;
+    const uint32_t shown = file_errors_shown();
+    for (int i = 0; i < 3; ++i) host::push_char(' ');
+    EXPECT_EQ(open_price_file("BAD", 1, &file, &handle), 1);
+    EXPECT_EQ(handle, -1);
+    EXPECT_NE(sync_ticker_file_header(t.buffers, offsets), 0);
+    EXPECT_NE(restart_empty_ticker_file("BAD", friday), 0);
+    EXPECT_EQ(file_errors_shown(), shown + 3);
+    EXPECT_EQ(host::dos_open_handle_count(), 0);
+    EXPECT_EQ(file_bytes(package.ticker("BAD.DTA")), bytes);
+    // A reading look at the header still works (the shell's check uses it).
+    TickerHeader header;
+    EXPECT_EQ(read_ticker_file_header("BAD", 1, &header), 0);
+  }
+}
+
+// A sound header with dates far apart: reads and writes of any day stay in
+// their blocks and never crash.
+TEST_F(PriceFileTest, ExtremeDatesNeverCrashOrWriteOutsideTheirBlocks) {
+  std::mt19937 random(8);
+  for (int round = 0; round < 5; ++round) {
+    host::start_headless();
+    Bytes bytes(512, 0);
+    price_test::put_chars(bytes, 0, "BAD", 8);
+    bytes[43] = 'S';
+    bytes[44] = 'D';
+    price_test::put_chars(bytes, 67, "ZQORZ", 5);
+    put16(bytes, 72, 0x8123);
+    put16(bytes, 74, 32000);
+    for (int extra = 0; extra < round * 300; ++extra) bytes.push_back(static_cast<uint8_t>(random()));
+    write_bytes(package.ticker("BAD.DTA"), bytes);
+    PriceFile file;
+    int16_t handle = -1;
+    ASSERT_EQ(open_price_file("BAD", 1, &file, &handle), 0);
+    PriceRecord record;
+    for (int i = 0; i < 20; ++i) {
+      const DayNumber day = static_cast<DayNumber>(random());
+      read_price_day(1, handle, file.security_type[0], file.storage_type[0], file.first_date, day,
+                     &record);
+      write_price_day(&file, 1, handle, day, record);
     }
+    close_price_file(&file, handle, 0, 1);
+    EXPECT_EQ(host::dos_open_handle_count(), 0);
+    EXPECT_LE(file_bytes(package.ticker("BAD.DTA")).size(), 2300u * 512u);
   }
 }
 
