@@ -271,24 +271,26 @@ void explain_option_dates(const ListSession& s) {
     vrn::show_help(s.has_data ? kHelpOptionsBeforeData : kHelpOptionsNoData);
 }
 
-int16_t store_ticker_files(ListSession& s);
+int16_t store_ticker_files(ListSession& s, bool* stored);
 
 // The data file, the option files and the list record of a stored ticker
-// land together or not at all.
+// land together or not at all; the window shows the record once it has.
 int16_t ticker_store_entry(ListSession& s) {
   // A full list takes no new ticker: its data file is not made either.
   if (!list_has_room(s, s.buffers[kTickerSymbolField])) return kStoreFailed;
   vrn::PackageChange change;
   change.begin();
-  const int16_t result = store_ticker_files(s);
+  bool stored = false;
+  const int16_t result = store_ticker_files(s, &stored);
   if (const int error = change.commit(); error != 0) {
     vrn::report_change_failure(error, s.buffers[kTickerSymbolField]);
     return kStoreFailed;
   }
+  if (stored) update_list_after_store(s);
   return result;
 }
 
-int16_t store_ticker_files(ListSession& s) {
+int16_t store_ticker_files(ListSession& s, bool* stored) {
   char path[vrn::kPricePathSize];
   int16_t result = 0;
   if (!ticker_file_exists(s.buffers[kTickerSymbolField], path)) {
@@ -311,7 +313,7 @@ int16_t store_ticker_files(ListSession& s) {
   if (result != 0) return result;
   std::snprintf(s.key_text, sizeof s.key_text, "%s", s.buffers[kTickerSymbolField]);
   if (!store_list_record(s)) return kStoreFailed;
-  update_list_after_store(s);
+  *stored = true;
   return vrn::sync_ticker_file_header(s.buffers, kTickerFieldOffsets);
 }
 
