@@ -2,10 +2,10 @@
 //
 // Every file is read whole and checked whole before anything is written,
 // so a dry run reports exactly what an import would do.  The writes of
-// one security (its list record, its ticker data file) are one change of
-// the change layer, with the journal VRNIMPRT.JNL in the ticker data
-// directory; the list import and the market import are one change each
-// (MKTDATA.DAT alone; the index values are the prices of INDU, NYA, SPX).
+// one security (its list record, its ticker data file) are one change
+// (ImportChange below); the list import and the market import are one
+// change each (MKTDATA.DAT alone; the index values are the prices of
+// INDU, NYA, SPX).
 #include "data_io/import_command.h"
 
 #include <algorithm>
@@ -24,18 +24,18 @@
 #include "host/dos_files.h"
 #include "host/shell_services.h"
 #include "vrnlib/base/block_io.h"
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/dates/iso_date.h"
+#include "vrnlib/frame/package_recovery.h"
 #include "vrnlib/prices/market_data.h"
 #include "vrnlib/prices/price_files.h"
 
 namespace vrn::data_io {
 namespace {
-
-constexpr const char* kJournalName = "VRNIMPRT.JNL";
 
 // ---- reading ----
 
@@ -161,49 +161,56 @@ std::string storage_name(char t) {
 
 // ---- one change ----
 
-std::string journal_path(const char* directory) {
-  std::string dir = directory;
-  return host::host_path(dir + kJournalName);
-}
-
-bool begin_import_change(const char* directory, std::string* message) {
-  host::ChangeFileSystem* change = host::selected_change_file_system();
-  if (change == nullptr) return true;  // a test's own file system: writes go straight through
-  const host::FileResult r = change->begin_change(journal_path(directory), host::change_durability());
-  if (!r.ok()) {
-    *message = "cannot begin the change (error " + std::to_string(r.error) + ")";
-    return false;
+// The change of one security (or of the list, or of the market data): the
+// package's change when its journal can take the data directories, else
+// a change of the one data directory with its own journal there.  Both
+// are played back by the next program to start on the package.
+class ImportChange {
+ public:
+  bool begin(const char* directory, std::string* message) {
+    if (package_.begin()) return true;
+    layer_ = host::selected_change_file_system();
+    if (layer_ == nullptr) return true;  // a test's own file system: writes go straight through
+    const host::FileResult r = layer_->begin_change(journal_path(directory), host::change_durability());
+    if (!r.ok()) {
+      layer_ = nullptr;
+      *message = "cannot begin the change (error " + std::to_string(r.error) + ")";
+      return false;
+    }
+    return true;
   }
-  return true;
-}
-
-bool end_import_change(bool ok, std::string* message) {
-  host::ChangeFileSystem* change = host::selected_change_file_system();
-  if (change == nullptr) return ok;
-  if (!ok) {
-    change->abandon_change();
-    change->commit_change();  // the outermost commit of an abandoned change only ends it
-    return false;
-  }
-  const host::FileResult r = change->commit_change();
-  if (!r.ok() && r.value != 2) {
+  // Lands the change when `ok`, else throws it away; true when it landed.
+  bool end(bool ok, std::string* message) {
+    if (package_.is_open()) {
+      if (!ok) {
+        package_.abandon();
+        return false;
+      }
+      const int error = package_.commit();
+      if (error != 0) *message = "the change did not land (error " + std::to_string(error) + "); nothing of it was written";
+      return error == 0;
+    }
+    if (layer_ == nullptr) return ok;
+    host::ChangeFileSystem* layer = layer_;
+    layer_ = nullptr;
+    if (!ok) {
+      layer->abandon_change();
+      layer->commit_change();  // ends the abandoned change
+      return false;
+    }
+    const host::FileResult r = layer->commit_change();
+    if (r.ok() || r.value == 2) return true;
     *message = "the change did not land (error " + std::to_string(r.error) + "); nothing of it was written";
     return false;
   }
-  return true;
-}
 
-// A journal left by an import that did not end is played back first.
-bool recover_import_journal(const char* directory, std::string* message) {
-  host::ChangeFileSystem* change = host::selected_change_file_system();
-  if (change == nullptr) return true;
-  host::RecoveryReport recovery;
-  if (!change->recover_change(journal_path(directory), &recovery).ok()) {
-    *message = "a journal of an earlier import could not be played back: " + recovery.message;
-    return false;
+ private:
+  static std::string journal_path(const char* directory) {
+    return host::host_path(std::string(directory) + kDirectoryJournalName);
   }
-  return true;
-}
+  PackageChange package_;
+  host::ChangeFileSystem* layer_ = nullptr;
+};
 
 // Field buffers of a list record for the price file calls.
 struct ListBuffers {
@@ -381,7 +388,8 @@ void import_security(const std::string& symbol, Security& sec, const ImportOptio
     return;
   }
   std::string message;
-  if (!begin_import_change(settings.ticker_data_path, &message)) {
+  ImportChange change;
+  if (!change.begin(settings.ticker_data_path, &message)) {
     report->failures.push_back(symbol + ": " + message);
     report->refused += static_cast<int64_t>(good.size());
     return;
@@ -422,7 +430,7 @@ void import_security(const std::string& symbol, Security& sec, const ImportOptio
     }
   }
   close_ticker_list();
-  if (!end_import_change(ok, &message)) {
+  if (!change.end(ok, &message)) {
     report->failures.push_back(symbol + ": nothing written (" + (ok ? message : "failed " + step) + ")");
     report->refused += static_cast<int64_t>(good.size());
     return;
@@ -484,7 +492,6 @@ bool import_prices(const ImportOptions& options, ImportReport* report, std::stri
   // ticker data directory that a change may write).
   for (auto& [symbol, s] : securities)
     for (const PriceRow& r : s.rows) is_trading_day(r.day);
-  if (!recover_import_journal(settings.ticker_data_path, message)) return false;
   int64_t done = 0;
   for (auto& [symbol, s] : securities) import_security(symbol, s, options, report, &done, total, progress);
   if (progress != nullptr) progress(total, total);
@@ -504,7 +511,6 @@ bool import_tickers(const ImportOptions& options, ImportReport* report, std::str
     bool sync;     // the header fields follow the record
   };
   std::vector<Planned> plan;
-  if (!recover_import_journal(settings.ticker_data_path, message)) return false;
   for (const std::string& path : options.files) {
     Table t;
     if (!read_table(path, &t, report, message)) return false;
@@ -597,7 +603,8 @@ bool import_tickers(const ImportOptions& options, ImportReport* report, std::str
     }
     return true;
   }
-  if (!begin_import_change(settings.ticker_data_path, message)) return false;
+  ImportChange change;
+  if (!change.begin(settings.ticker_data_path, message)) return false;
   bool ok = true;
   std::string failed;
   for (const Planned& p : plan) {
@@ -616,7 +623,7 @@ bool import_tickers(const ImportOptions& options, ImportReport* report, std::str
     }
   }
   close_ticker_list();
-  if (!end_import_change(ok, message)) {
+  if (!change.end(ok, message)) {
     report->failures.push_back("the list: nothing written (" + (ok ? *message : "failed at " + failed) + ")");
     report->refused += static_cast<int64_t>(plan.size());
     return true;
@@ -656,7 +663,6 @@ bool import_market(const ImportOptions& options, ImportReport* report, std::stri
     *message = std::string("cannot read the market data file ") + path;
     return false;
   }
-  if (!recover_import_journal(settings.market_data_path, message)) return false;
   DayNumber first = get_word_biased(bytes.data(), kMarketFirstDateOffset);
   DayNumber last = get_word_biased(bytes.data(), kMarketLastDateOffset);
   bool empty = last <= first;
@@ -767,7 +773,8 @@ bool import_market(const ImportOptions& options, ImportReport* report, std::stri
   }
   put_word(image.data(), kMarketLastDateOffset, last);
   put_word(image.data(), kMarketLastFinalDateOffset, last);
-  if (!begin_import_change(settings.market_data_path, message)) return false;
+  ImportChange change;
+  if (!change.begin(settings.market_data_path, message)) return false;
   bool ok = false;
   const int16_t handle = host::dos_open(path, host::OpenMode::read_write).handle();
   if (handle >= 5) {
@@ -781,7 +788,7 @@ bool import_market(const ImportOptions& options, ImportReport* report, std::stri
     }
     if (close_checked(handle) != 0) ok = false;
   }
-  if (!end_import_change(ok, message)) {
+  if (!change.end(ok, message)) {
     report->failures.push_back(std::string(path) + ": nothing written" + (ok ? " (" + *message + ")" : ""));
     report->refused += static_cast<int64_t>(good.size());
     return true;

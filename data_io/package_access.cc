@@ -1,10 +1,14 @@
 // Entering a package for a data subcommand; see package_access.h.
 #include "data_io/package_access.h"
 
+#include <cstdio>
+
 #include "host/dos_files.h"
 #include "host/headless.h"
 #include "host/shell_services.h"
+#include "vrnlib/base/durability_setting.h"
 #include "vrnlib/frame/load_settings.h"
+#include "vrnlib/frame/package_recovery.h"
 
 namespace vrn::data_io {
 
@@ -33,6 +37,18 @@ bool open_package(const std::string& directory, const char* program, host::LockK
     *message = "cannot read QORPARMS.IDX";
     return false;
   }
+  // A change left by a program that died is played back first, as every
+  // program of the package does at its start.
+  apply_durability_setting();
+  const host::RecoveryReport recovery = recover_package_journal();
+  using Outcome = host::RecoveryReport::Outcome;
+  if (recovery.outcome == Outcome::refused || recovery.outcome == Outcome::failed) {
+    release_package_lock(lock);
+    *message = "a journal left by a program that stopped could not be played back: " + recovery.message +
+               "; start the package's menu (VRN.EXE) to see what to do";
+    return false;
+  }
+  if (const char* note = recovery_note(recovery.outcome); note != nullptr) std::fprintf(stderr, "%s\n", note);
   return true;
 }
 

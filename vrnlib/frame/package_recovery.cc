@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/change_file_system.h"
+#include "host/dos_files.h"
 #include "host/program.h"
 #include "vrnlib/base/durability_setting.h"
 #include "vrnlib/base/package_change.h"
@@ -95,6 +96,7 @@ void recover_on(FileSystem& fs, const std::string& journal, const std::vector<st
 }  // namespace
 
 host::RecoveryReport recover_package_journal() {
+  using Outcome = host::RecoveryReport::Outcome;
   host::RecoveryReport report;
   const std::string journal = package_journal_path();
   const std::vector<std::string> directories = package_data_directories();
@@ -102,6 +104,20 @@ host::RecoveryReport recover_package_journal() {
     recover_through(*layer, journal, directories, &report);
   } else {
     recover_on(host::file_system(), journal, directories, &report);
+  }
+  if (report.outcome == Outcome::refused || report.outcome == Outcome::failed) return report;
+  // The journals of changes kept within one data directory.
+  for (const char* path : {settings.ticker_data_path, settings.market_data_path}) {
+    host::RecoveryReport one;
+    const std::string directory_journal = host::host_path(std::string(path) + kDirectoryJournalName);
+    if (host::ChangeFileSystem* layer = host::selected_change_file_system(); layer != nullptr) {
+      layer->recover_change(directory_journal, &one);
+    } else {
+      host::recover_change(host::file_system(), directory_journal, &one);
+    }
+    const bool bad = one.outcome == Outcome::refused || one.outcome == Outcome::failed;
+    if (bad || (report.outcome == Outcome::none && one.outcome != Outcome::none)) report = one;
+    if (bad) break;
   }
   return report;
 }

@@ -25,8 +25,17 @@ inline constexpr char kRecoveryPlayedNote[] =
 // The note for an outcome, or nullptr (nothing to say).
 const char* recovery_note(host::RecoveryReport::Outcome outcome);
 
+// The journal of a change that the change layer keeps within one data
+// directory (an import's rows of one security into the ticker data
+// directory, say) while a package journal cannot take the data
+// directories; one in the ticker and one in the market data directory at
+// most.
+inline constexpr char kDirectoryJournalName[] = "VRNIMPRT.JNL";
+
 // Plays the package's journal back (through the process's change layer
-// when it has one) and reports what happened; no screen is touched.
+// when it has one), then the directory journals, and reports what
+// happened (the first journal refused or failed, else the first played
+// back); no screen is touched.
 host::RecoveryReport recover_package_journal();
 
 // Loads the settings, applies the durability setting and plays a left
