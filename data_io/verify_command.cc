@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "data_io/package_access.h"
@@ -265,22 +266,35 @@ void verify_market(DayTable& calendar, VerifyReport* report) {
 
 }  // namespace
 
-void verify_package(const VerifyOptions& options, VerifyReport* report) {
+void verify_package(const VerifyOptions& options, VerifyReport* report, VerifyProgress progress) {
   DayTable calendar;
   std::vector<ListRecord> list;
   const bool have_list = read_ticker_list(&list);
   if (!have_list) report->unreadable.push_back(std::string(settings.ticker_data_path) + "TICLIST");
+  const int total = static_cast<int>(options.symbols.empty() ? list.size() : options.symbols.size()) + (options.market ? 1 : 0);
+  int done = 0;
+  auto step = [&] {
+    ++done;
+    if (progress != nullptr && (done % 64 == 0 || done == total)) progress(done, total);
+  };
   if (options.symbols.empty()) {
-    for (const ListRecord& r : list) verify_ticker(r.fields[1], &r, options, calendar, report);
+    for (const ListRecord& r : list) {
+      verify_ticker(r.fields[1], &r, options, calendar, report);
+      step();
+    }
   } else {
+    std::map<std::string, const ListRecord*> by_symbol;
+    for (const ListRecord& r : list) by_symbol[r.fields[1]] = &r;
     for (const std::string& s : options.symbols) {
-      const ListRecord* listed = nullptr;
-      for (const ListRecord& r : list)
-        if (r.fields[1] == s) listed = &r;
-      verify_ticker(s, listed, options, calendar, report);
+      auto it = by_symbol.find(s);
+      verify_ticker(s, it == by_symbol.end() ? nullptr : it->second, options, calendar, report);
+      step();
     }
   }
-  if (options.market) verify_market(calendar, report);
+  if (options.market) {
+    verify_market(calendar, report);
+    step();
+  }
 }
 
 std::string verify_report_text(const VerifyReport& report) {

@@ -44,8 +44,11 @@ struct VerifyReport {
   std::vector<std::string> unreadable;  // files that could not be read
 };
 
+// Called after each file with the files done of the files in all.
+using VerifyProgress = void (*)(int done, int total);
+
 // Verifies the package in the current directory (settings loaded).
-void verify_package(const VerifyOptions& options, VerifyReport* report);
+void verify_package(const VerifyOptions& options, VerifyReport* report, VerifyProgress progress = nullptr);
 
 // The report as text lines; the same lines make the printed report.
 std::string verify_report_text(const VerifyReport& report);

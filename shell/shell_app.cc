@@ -6,6 +6,7 @@
 #include "host/program.h"
 #include "shell/commission_screen.h"
 #include "shell/current_date_offer.h"
+#include "shell/data_io_screen.h"
 #include "shell/launch_exchange.h"
 #include "shell/menu_screen.h"
 #include "shell/settings_screen.h"
@@ -67,6 +68,11 @@ ShellEnd run_shell(std::string_view reply) {
     }
     if (choice == kMenuCommissionSchedules) {
       run_commission_screen();
+      continue;
+    }
+    if (choice == kMenuImportExport) {
+      run_data_io_screen();
+      load_settings();
       continue;
     }
     if (choice == kMenuSettings) {
