@@ -15,7 +15,7 @@ namespace vrn::shell {
 
 namespace {
 
-constexpr int16_t kTop = 2, kBottom = 17, kLeft = 20, kRight = 59;
+constexpr int16_t kTop = 2, kBottom = 18, kLeft = 20, kRight = 59;
 constexpr int16_t kFirstEntryRow = 4, kEntryColumn = 23, kEntryWidth = 34;
 constexpr char kPrompt[] = "Choose with the arrow keys and Enter; a number starts at once.  F1 help.";
 // The bar's marker: a monochrome terminal may show the bar no brighter than
@@ -31,9 +31,11 @@ void draw_entry(int entry, bool selected) {
   char text[kEntryWidth + 1];
   // Titles are cut to the entry's width; the menu never draws past its frame.
   // The functions, Settings and Printed Output are chosen by 1 to 9,
-  // Commission Schedules by 0, Import and Export by I, Quit by Q.
+  // Commission Schedules by 0, Import and Export by I, Check and Repair by
+  // R, Quit by Q.
   const char key = entry == kMenuQuit                   ? 'Q'
                    : entry == kMenuImportExport        ? 'I'
+                   : entry == kMenuCheckAndRepair      ? 'R'
                    : entry == kMenuCommissionSchedules ? '0'
                                                         : static_cast<char>('1' + entry);
   std::snprintf(text, sizeof text, " %c  %-*.*s", key,
@@ -103,8 +105,11 @@ int choose_menu_entry(int* selected, const char* notice) {
     } else if (code == keys::esc || code == 'q' || code == 'Q') {
       return kMenuQuit;
     } else if ((code >= '1' && code < '1' + kMenuCommissionSchedules) || code == '0' || code == 'i' ||
-               code == 'I') {
-      next = code == '0' ? kMenuCommissionSchedules : code == 'i' || code == 'I' ? kMenuImportExport : code - '1';
+               code == 'I' || code == 'r' || code == 'R') {
+      next = code == '0'                 ? kMenuCommissionSchedules
+             : code == 'i' || code == 'I' ? kMenuImportExport
+             : code == 'r' || code == 'R' ? kMenuCheckAndRepair
+                                          : code - '1';
       draw_entry(*selected, false);
       draw_entry(next, true);
       *selected = next;

@@ -9,6 +9,7 @@
 #include "shell/data_io_screen.h"
 #include "shell/launch_exchange.h"
 #include "shell/menu_screen.h"
+#include "shell/package_check.h"
 #include "shell/settings_screen.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_functions.h"
@@ -73,6 +74,10 @@ ShellEnd run_shell(std::string_view reply) {
     if (choice == kMenuImportExport) {
       run_data_io_screen();
       load_settings();
+      continue;
+    }
+    if (choice == kMenuCheckAndRepair) {
+      run_check_and_repair();
       continue;
     }
     if (choice == kMenuSettings) {

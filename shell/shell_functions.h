@@ -1,6 +1,6 @@
 // The functions the shell's menu offers: the seven functions of the three
 // modules with their codes, then Settings, Printed Output, Commission
-// Schedules, Import and Export, and Quit.
+// Schedules, Import and Export, Check and Repair, and Quit.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,9 @@ inline constexpr int kMenuSettings = 7;
 inline constexpr int kMenuPrintedOutput = 8;
 inline constexpr int kMenuCommissionSchedules = 9;
 inline constexpr int kMenuImportExport = 10;
-inline constexpr int kMenuQuit = 11;
-inline constexpr int kMenuEntries = 12;
+inline constexpr int kMenuCheckAndRepair = 11;
+inline constexpr int kMenuQuit = 12;
+inline constexpr int kMenuEntries = 13;
 
 inline constexpr ShellFunction kMenu[kMenuEntries] = {
     {"Master Ticker List", 528, "VRNMOD1"},
@@ -33,6 +34,7 @@ inline constexpr ShellFunction kMenu[kMenuEntries] = {
     {"Printed Output", 0, nullptr},
     {"Commission Schedules", 0, nullptr},
     {"Import and Export", 0, nullptr},
+    {"Check and Repair", 0, nullptr},
     {"Quit", 0, nullptr},
 };
 
