@@ -106,7 +106,7 @@ const ListRules kAccountRules = {
     account_next_field,    account_previous_field, account_delete_entry,    account_store_entry,
 };
 
-void load_commission_codes() {
+bool load_commission_codes() {
   code_list = static_cast<CommissionCode*>(vrn::allocate_cleared(1, sizeof(CommissionCode), 0));
   char* buffers[kCommissionTransferCount + 1] = {};
   for (int f = 1; f <= kCommissionTransferCount; ++f) {
@@ -122,7 +122,8 @@ void load_commission_codes() {
   map.record_length = kCommissionRecordLength;
   char key[vrn::kKeyBufferSize] = {};
   std::snprintf(key, sizeof key, "%s%s", settings.profit_manager_data_path, kCommissionListName);
-  if (vrn::keyed_access(kListSlot, 0, 'O', key, map) == 0) {
+  const int16_t opened = vrn::keyed_access(kListSlot, 0, 'O', key, map);
+  if (opened == 0) {
     CommissionCode* current = code_list;
     int32_t walked = 0;
     for (int16_t r = vrn::keyed_access(kListSlot, 0, 'F', key, map);
@@ -138,6 +139,7 @@ void load_commission_codes() {
     vrn::keyed_access(kListSlot, 0, 'C', key, map);
   }
   for (int f = 1; f <= kCommissionTransferCount; ++f) vrn::release_memory(buffers[f], 0);
+  return opened != vrn::kOpenDamaged;
 }
 
 void free_commission_codes() {
@@ -174,7 +176,10 @@ void show_account_row(ListSession& s, int16_t screen_row) {
 }
 
 void account_list() {
-  load_commission_codes();
+  if (!load_commission_codes()) {
+    free_commission_codes();
+    return;
+  }
   draw_list_screen(kAccountListKind);
   vrn::set_cursor_shape(1, 0, 0);
   char base[vrn::kKeyBufferSize];

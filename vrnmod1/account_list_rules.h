@@ -22,7 +22,9 @@ struct CommissionCode {
   char code[10] = {};
   CommissionCode* next = nullptr;
 };
-void load_commission_codes();
+// False when COMMIS was found damaged (its box shown): the codes it holds
+// are not known, so accounts are not to be checked against an empty list.
+bool load_commission_codes();
 void free_commission_codes();
 const CommissionCode* commission_codes();
 // Exact comparison against the codes of the list.

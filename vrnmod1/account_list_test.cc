@@ -40,6 +40,27 @@ TEST_F(AccountList, CommissionCodesAreTheFirstLinesOfSchedules) {
   EXPECT_EQ(commission_codes(), nullptr);
 }
 
+// A damaged account list or commission list stops the function at its
+// box: no empty list is shown or stored into, and neither pair changes.
+TEST_F(AccountList, DamagedListsShowTheirBoxAndChangeNothing) {
+  testing::put_records(pkg_.accounts(), {{"A1", "Savings"}});
+  for (const testing::ListFile& damaged : {commis(), pkg_.accounts()}) {
+    SCOPED_TRACE(damaged.base);
+    const std::string index = damaged.base + ".IDX";
+    const price_test::Bytes sound = price_test::file_bytes(index);
+    const price_test::Bytes cut(sound.begin(), sound.begin() + 600);
+    price_test::write_bytes(index, cut);
+    const price_test::Bytes accounts = price_test::file_bytes(pkg_.accounts().base + ".DAT");
+    // One key for the box; the function then returns with no form.
+    const ScreenRun r = run("<Enter>");
+    EXPECT_TRUE(r.any_screen_has("DAMAGED FILE - ")) << damaged.base;
+    EXPECT_TRUE(r.any_screen_has("Choose Check and Repair in the main menu"));
+    EXPECT_EQ(price_test::file_bytes(index), cut);
+    EXPECT_EQ(price_test::file_bytes(pkg_.accounts().base + ".DAT"), accounts);
+    price_test::write_bytes(index, sound);
+  }
+}
+
 TEST_F(AccountList, StoredAccountHasZerosAndAKnownCommissionCode) {
   // ABC01 fills the field and is refused (help 29, closed by a key); then
   // the field is cleared and ABC typed.
