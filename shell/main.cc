@@ -32,8 +32,11 @@ constexpr vrn::ProgramInfo kInfo{
     "vrn",
     "usage: vrn                     the menu, in the current directory\n"
     "       vrn DIR                 the menu, in the package directory DIR\n"
-    "       vrn init DIR [--demo] [--force]\n"
+    "       vrn init DIR [--demo] [--force] [--plain]\n"
     "                               make DIR a package directory (vrn init --help)\n"
+    "       vrn export prices|tickers|market ...   CSV out (vrn export --help)\n"
+    "       vrn import prices|tickers|market FILE...   CSV in (vrn import --help)\n"
+    "       vrn verify [SYMBOL...]  checks the data files (vrn verify --help)\n"
     "       vrn holidays YEAR | --apply  the exchange calendar (vrn holidays --help)\n"
     "       vrn --help | --version\n"
     "The package shell; in a package directory it is VRN.EXE, so cd DIR && ./VRN.EXE\n"
