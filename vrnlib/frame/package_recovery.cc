@@ -44,7 +44,7 @@ void show_journal_refusal(const host::RecoveryReport& report) {
       first.c_str(),
       second.c_str(),
       "Nothing was changed. Copy this package directory somewhere safe, then",
-      "restore it from a backup, or delete VRNPKG.JNL and check the lists.",
+      "restore it from a backup, or delete VRNPKG.JNL and run Check and Repair.",
   };
   SavedArea area = save_area(6, 2, 17, 77);
   open_window(2, 6, 77, 17, 4, 0, 7, 0, " PACKAGE JOURNAL ");
@@ -58,7 +58,7 @@ void show_journal_refusal(const host::RecoveryReport& report) {
   restore_area(&area);
   host::write_stderr("The package journal VRNPKG.JNL cannot be played back: " + reason +
                      "\nCopy this package directory somewhere safe, then restore your files from a backup,"
-                     " or delete VRNPKG.JNL and check the lists (vrn-keyed check).\n");
+                     " or delete VRNPKG.JNL and run Check and Repair from the menu.\n");
 }
 
 }  // namespace
