@@ -17,6 +17,7 @@
 #include "data_io/price_image.h"
 #include "data_io/ticker_list.h"
 #include "host/dos_files.h"
+#include "host/shell_services.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/dates/iso_date.h"
 #include "vrnlib/prices/market_data.h"
@@ -204,6 +205,8 @@ int run_export_command(int argc, char** argv) {
     return kExitFailed;
   }
   start_tool_machine();
+  // A file named relative to where the command was given, not to the package.
+  if (!output.empty()) output = host::absolute_path(output);
   PackageLock lock;
   std::string message;
   if (!open_package(directory, "vrn export", host::LockKind::shared, &lock, &message)) {

@@ -169,6 +169,9 @@ int run_holidays_command(int argc, char** argv) {
   for (const std::string& line : unstored) std::printf("no free slot (a trading day to the modules): %s\n", line.c_str());
   std::printf("vrn holidays: %d closures added, %d taken out, %zu without a free slot\n", added, removed,
               unstored.size());
+  // Days stored on a day that is now a holiday stay in their files; the
+  // modules no longer step onto them.
+  if (added != 0) std::printf("vrn holidays: vrn verify lists any records stored on the days added\n");
   release_package_lock(&lock);
   if (failed != 0) {
     std::fprintf(stderr, "vrn holidays: %d years of holiday.idx could not be read or written\n", failed);

@@ -541,7 +541,10 @@ bool import_tickers(const ImportOptions& options, ImportReport* report, std::str
       for (int f = 2; f <= kListFieldCount && bad.empty(); ++f) {
         if (columns[f] < 0) continue;
         std::string v = row.size() > static_cast<size_t>(columns[f]) ? row[static_cast<size_t>(columns[f])] : "";
-        if (f != 2 && f != 17) v = trimmed(v);
+        if (f != 2) v = trimmed(v);
+        // A ticker always has a first data date: an empty one keeps the
+        // record's (a new record's is the current date).
+        if (f == 10 && v.empty()) continue;
         if (is_list_date_field(f) && !v.empty()) {
           int32_t d = 0;
           if (!parse_any_date(v, &d) || d < INT16_MIN || d > INT16_MAX) {

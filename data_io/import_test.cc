@@ -15,6 +15,7 @@
 #include "data_io/data_io_test_support.h"
 #include "host/fault_file_system.h"
 #include "host/faults.h"
+#include "vrnlib/dates/iso_date.h"
 
 namespace vrn::data_io {
 namespace {
@@ -184,12 +185,17 @@ TEST_F(DataIoTest, MarketAndListRowsAreCheckedToo) {
                "Symbol,Name,Storage,FirstDate\n"
                "BOLT,Bolt Railway Corp,D,\n"      // a file with data changes no storage type
                "NEWCO,New Company,4,2026-12-01\n"
-               "LONGNAMEXX,x,D,\n");
+               "LONGNAMEXX,x,D,\n"
+               "NEWER,Newer Co,D,\n");  // no first date: the current date, as the list function gives
   ASSERT_EQ(r.refusals.size(), 2u);
   EXPECT_EQ(r.refusals[0].line, 2);
   EXPECT_EQ(r.refusals[1].line, 4);
-  EXPECT_EQ(r.added_securities, std::vector<std::string>{"NEWCO"});
-  EXPECT_NE(exported("tickers").find("\r\nNEWCO,New Company,S,4,D,,,N,A,2026-12-01,,,,,,\r\n"), std::string::npos);
+  EXPECT_EQ(r.added_securities, (std::vector<std::string>{"NEWCO", "NEWER"}));
+  const std::string list = exported("tickers");
+  EXPECT_NE(list.find("\r\nNEWCO,New Company,S,4,D,,,N,A,2026-12-01,,,,,,\r\n"), std::string::npos);
+  EXPECT_NE(list.find("\r\nNEWER,Newer Co,S,D,D,,,N,A," + iso_date_text(settings.current_date) + ",,,,,,\r\n"),
+            std::string::npos)
+      << list;
 }
 
 }  // namespace

@@ -124,7 +124,11 @@ void verify_ticker(const std::string& symbol, const ListRecord* listed, const Ve
   const std::string file = image.path.empty() ? symbol : image.path;
   FileFindings out{file, report};
   if (loaded < 0) {
-    out.add("list", 0, symbol + " is in the master ticker list but has no ticker data file");
+    if (listed != nullptr) {
+      out.add("list", 0, symbol + " is in the master ticker list but has no ticker data file");
+    } else {
+      report->unreadable.push_back(file + " (no such ticker data file)");
+    }
     return;
   }
   if (loaded > 0) {
