@@ -7,6 +7,8 @@
 #include "host/headless.h"
 #include "host/shell_services.h"
 #include "vrnlib/base/durability_setting.h"
+#include "vrnlib/base/settings.h"
+#include "vrnlib/base/package_change.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/frame/package_recovery.h"
 
@@ -38,7 +40,21 @@ bool open_package(const std::string& directory, const char* program, host::LockK
     return false;
   }
   // A change left by a program that died is played back first, as every
-  // program of the package does at its start.
+  // program of the package does at its start.  A reader (shared lock) may
+  // share the package with other readers and leaves that to a writer; it
+  // does not read files that are half changed either.
+  if (kind == host::LockKind::shared) {
+    for (const std::string& journal :
+         {std::string(kPackageJournalName), std::string(settings.ticker_data_path) + kDirectoryJournalName,
+          std::string(settings.market_data_path) + kDirectoryJournalName}) {
+      if (!host::dos_exists(journal)) continue;
+      release_package_lock(lock);
+      *message = "a change left unfinished by a program that stopped (" + journal +
+                 ") is still to be played back; start the package's menu (VRN.EXE) first";
+      return false;
+    }
+    return true;
+  }
   apply_durability_setting();
   const host::RecoveryReport recovery = recover_package_journal();
   using Outcome = host::RecoveryReport::Outcome;
