@@ -149,8 +149,9 @@ class PosixFileSystem final : public FileSystem {
     DIR* d = ::opendir(path.empty() ? "." : path.c_str());
     if (!d) return from_errno();
     while (dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names->push_back(name);
+      const char* name = e->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      names->emplace_back(name);
     }
     ::closedir(d);
     return file_value(0);
