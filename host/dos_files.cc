@@ -7,11 +7,13 @@
 #include <array>
 #include <cerrno>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/name_map_handover.h"
 
 namespace host {
 
@@ -131,6 +133,20 @@ std::string folded(std::string_view name) {
   return s;
 }
 
+// std::toupper of every byte, asked once for a whole directory's names.
+using FoldTable = std::array<char, 256>;
+FoldTable fold_table() {
+  FoldTable t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<char>(std::toupper(c));
+  return t;
+}
+
+std::string folded_by(const FoldTable& upper, std::string_view name) {
+  std::string s(name);
+  for (char& c : s) c = upper[static_cast<unsigned char>(c)];
+  return s;
+}
+
 struct DirectoryStamp {
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -154,13 +170,124 @@ struct NameMaps {
 };
 NameMaps g_name_maps;
 
+// --- maps handed over by the previous program ---
+//
+// A program of the package that replaces itself hands its maps to the next
+// one (name_maps_for_next_program), so that a module started over a
+// directory of tens of thousands of names does not list it again only to
+// learn that a leftover or a settings file is not there.  A map handed
+// over stands for its directory only while the directory's stamp is the
+// one it was listed with, exactly as a map of this process's own.  Until
+// this process changes a name in it or looks in it often, it is kept as
+// the bytes it came in and looked through name by name; then it becomes a
+// map like any other.
+//
+// Hand-over bytes: "VRNNAMES1\n", then per directory: the directory (u32
+// length, bytes), the stamp (device u64, inode u64, modification time
+// i64), the count of names (u32), each name (u32 length, bytes); names of
+// one upper-case form stand together, in their map's order.  Integers in
+// the byte order of the machine: the bytes never leave it.
+constexpr std::string_view kHandOverMark = "VRNNAMES1\n";
+// Look-ups through a handed-over directory before it is made a map.
+constexpr int kLooksBeforeMap = 8;
+// The largest hand-over written.
+constexpr size_t kMostHandOverBytes = size_t{32} << 20;
+
+struct HandedOverMap {
+  DirectoryStamp stamp;
+  std::vector<std::string_view> names;  // into g_handed_over.bytes
+  std::string folded;                   // the names' upper-case forms, one after another
+  int looks = 0;
+};
+struct HandedOver {
+  bool taken = false;
+  std::string bytes;
+  std::map<std::string, HandedOverMap> by_directory;
+};
+HandedOver g_handed_over;
+
+template <typename T>
+bool take_value(std::string_view* in, T* value) {
+  if (in->size() < sizeof(T)) return false;
+  std::memcpy(value, in->data(), sizeof(T));
+  in->remove_prefix(sizeof(T));
+  return true;
+}
+
+bool take_text(std::string_view* in, std::string_view* text) {
+  uint32_t length = 0;
+  if (!take_value(in, &length) || in->size() < length) return false;
+  *text = in->substr(0, length);
+  in->remove_prefix(length);
+  return true;
+}
+
+// Reads the previous program's hand-over, once; a damaged one is dropped whole.
+void take_handed_over_maps() {
+  if (g_handed_over.taken) return;
+  g_handed_over.taken = true;
+  g_handed_over.bytes = take_handed_over_name_bytes();
+  std::string_view in = g_handed_over.bytes;
+  if (in.substr(0, kHandOverMark.size()) != kHandOverMark) return;
+  in.remove_prefix(kHandOverMark.size());
+  std::map<std::string, HandedOverMap> maps;
+  while (!in.empty()) {
+    std::string_view dir;
+    HandedOverMap map;
+    uint32_t count = 0;
+    if (!take_text(&in, &dir) || !take_value(&in, &map.stamp.device) || !take_value(&in, &map.stamp.inode) ||
+        !take_value(&in, &map.stamp.modified_ns) || !take_value(&in, &count) || count > in.size() / 4)
+      return;
+    map.names.resize(count);
+    size_t folded_size = 0;
+    for (std::string_view& name : map.names) {
+      if (!take_text(&in, &name)) return;
+      folded_size += name.size();
+    }
+    const FoldTable upper = fold_table();
+    map.folded.reserve(folded_size);
+    for (std::string_view name : map.names)
+      for (char c : name) map.folded.push_back(upper[static_cast<unsigned char>(c)]);
+    maps[std::string(dir)] = std::move(map);
+  }
+  g_handed_over.by_directory = std::move(maps);
+}
+
 std::map<std::string, NameMap>& name_maps() {
   FileSystem* fs = &file_system();
   if (g_name_maps.fs != fs) {
+    // The hand-over is of the file system a program starts with.
+    if (g_name_maps.fs == nullptr) {
+      take_handed_over_maps();
+    } else {
+      g_handed_over.by_directory.clear();
+    }
     g_name_maps.by_directory.clear();
     g_name_maps.fs = fs;
   }
   return g_name_maps.by_directory;
+}
+
+// The names of a handed-over map whose upper-case form is `key`, in order.
+std::vector<std::string> handed_over_matches(const HandedOverMap& map, const std::string& key) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (std::string_view name : map.names) {
+    if (name.size() == key.size() && std::memcmp(map.folded.data() + at, key.data(), key.size()) == 0)
+      out.emplace_back(name);
+    at += name.size();
+  }
+  return out;
+}
+
+// The handed-over map of `dir` if it still stands for the directory as it
+// is (stamp), else null; one that no longer does is let go.
+HandedOverMap* handed_over_map(const std::string& dir, const DirectoryStamp& stamp) {
+  auto it = g_handed_over.by_directory.find(dir);
+  if (it == g_handed_over.by_directory.end()) return nullptr;
+  if (it->second.stamp == stamp) return &it->second;
+  g_handed_over.by_directory.erase(it);
+  return nullptr;
 }
 
 bool stamp_of(const std::string& dir, DirectoryStamp* stamp) {
@@ -183,7 +310,10 @@ const NameMap* current_name_map(const std::string& dir) {
   }
   if (it != maps.end() && it->second.stamp == stamp) return &it->second;
   std::vector<std::string> names;
-  if (!file_system().list_directory(listing_path(dir), &names).ok()) {
+  const HandedOverMap* handed = it == maps.end() ? handed_over_map(dir, stamp) : nullptr;
+  if (handed != nullptr) {
+    names.assign(handed->names.begin(), handed->names.end());
+  } else if (!file_system().list_directory(listing_path(dir), &names).ok()) {
     if (it != maps.end()) maps.erase(it);
     return nullptr;
   }
@@ -191,15 +321,33 @@ const NameMap* current_name_map(const std::string& dir) {
     if (maps.size() >= kMostNameMaps) maps.clear();
     it = maps.emplace(dir, NameMap{}).first;
   }
+  if (handed != nullptr) g_handed_over.by_directory.erase(dir);
   NameMap& map = it->second;
   map.stamp = stamp;
   map.names.clear();
-  for (std::string& name : names) map.names[folded(name)].push_back(std::move(name));
+  map.names.reserve(names.size());
+  const FoldTable upper = fold_table();
+  for (std::string& name : names) map.names[folded_by(upper, name)].push_back(std::move(name));
   return &map;
+}
+
+// The names of `dir` whose upper-case form is the name's, in order, through
+// the hand-over while it holds and is looked in seldom; false when the
+// directory's own map must answer.
+bool handed_over_look(const std::string& dir, const std::string& name, std::vector<std::string>* matches) {
+  if (name_maps().count(dir) != 0 || g_handed_over.by_directory.empty()) return false;
+  DirectoryStamp stamp;
+  if (!stamp_of(dir, &stamp)) return false;
+  HandedOverMap* map = handed_over_map(dir, stamp);
+  if (map == nullptr || ++map->looks > kLooksBeforeMap) return false;
+  *matches = handed_over_matches(*map, folded(name));
+  return true;
 }
 
 // The entry of `dir` whose name equals `name` ignoring case, or "".
 std::string case_insensitive_entry(const std::string& dir, const std::string& name) {
+  std::vector<std::string> matches;
+  if (handed_over_look(dir, name, &matches)) return matches.empty() ? std::string() : matches.front();
   const NameMap* map = current_name_map(dir);
   if (map == nullptr) return {};
   auto it = map->names.find(folded(name));
@@ -219,6 +367,16 @@ NameChange begin_name_change(const std::string& path) {
   NameChange change;
   split_dir(path, &change.dir, &change.name);
   std::map<std::string, NameMap>& maps = name_maps();
+  // A handed-over map that still holds is kept through this process's
+  // changes as a map of its own (made without a listing).
+  if (auto h = g_handed_over.by_directory.find(change.dir); h != g_handed_over.by_directory.end()) {
+    DirectoryStamp stamp;
+    if (stamp_of(change.dir, &stamp) && h->second.stamp == stamp) {
+      current_name_map(change.dir);
+    } else {
+      g_handed_over.by_directory.erase(h);
+    }
+  }
   auto it = maps.find(change.dir);
   if (it == maps.end()) return change;
   DirectoryStamp stamp;
@@ -299,9 +457,11 @@ int find_from(FindData* f) {
 bool read_matches(FindData* f) {
   std::vector<std::string>& matches = f->matches;
   if (f->pattern.find_first_of("*?") == std::string::npos) {
-    const NameMap* map = current_name_map(f->directory);
-    if (map == nullptr) return false;
-    if (auto it = map->names.find(folded(f->pattern)); it != map->names.end()) matches = it->second;
+    if (!handed_over_look(f->directory, f->pattern, &matches)) {
+      const NameMap* map = current_name_map(f->directory);
+      if (map == nullptr) return false;
+      if (auto it = map->names.find(folded(f->pattern)); it != map->names.end()) matches = it->second;
+    }
   } else {
     std::vector<std::string> names;
     if (!file_system().list_directory(listing_path(f->directory), &names).ok()) return false;
@@ -513,7 +673,10 @@ FileResult dos_rename(std::string_view old_path, std::string_view new_path) {
   end_name_change(arriving, r.ok(), NameEffect::added);
   // The maps of the directories under a renamed one are kept under their
   // old spelling.
-  if (r.ok() && directory) name_maps().clear();
+  if (r.ok() && directory) {
+    name_maps().clear();
+    g_handed_over.by_directory.clear();
+  }
   return r.ok() ? file_value(0) : dos_failure_of(r);
 }
 
@@ -588,6 +751,50 @@ void dos_close_all() {
     if (h.fs != nullptr) h.fs->close(h.file);
     h = Handle{};
   }
+}
+
+bool name_maps_looked_at() { return g_name_maps.fs != nullptr || g_handed_over.taken; }
+
+// The hand-over bytes of the name maps (see the hand-over above): this
+// process's maps and those handed to it that still stand unused.
+std::string name_maps_for_next_program() {
+  name_maps();
+  std::string out(kHandOverMark);
+  auto put_value = [&out](const auto& value) {
+    const size_t at = out.size();
+    out.resize(at + sizeof value);
+    std::memcpy(out.data() + at, &value, sizeof value);
+  };
+  auto put_text = [&](std::string_view text) {
+    put_value(static_cast<uint32_t>(text.size()));
+    out.append(text);
+  };
+  auto put_map = [&](const std::string& dir, const DirectoryStamp& stamp, uint32_t count, const auto& each_name) {
+    put_text(dir);
+    put_value(stamp.device);
+    put_value(stamp.inode);
+    put_value(stamp.modified_ns);
+    put_value(count);
+    each_name();
+  };
+  for (const auto& [dir, map] : g_name_maps.by_directory) {
+    if (out.size() > kMostHandOverBytes) break;
+    uint32_t count = 0;
+    for (const auto& entry : map.names) count += static_cast<uint32_t>(entry.second.size());
+    put_map(dir, map.stamp, count, [&] {
+      for (const auto& entry : map.names)
+        for (const std::string& name : entry.second) put_text(name);
+    });
+  }
+  for (const auto& [dir, map] : g_handed_over.by_directory) {
+    if (out.size() > kMostHandOverBytes) break;
+    if (g_name_maps.by_directory.count(dir) != 0) continue;
+    put_map(dir, map.stamp, static_cast<uint32_t>(map.names.size()), [&] {
+      for (std::string_view name : map.names) put_text(name);
+    });
+  }
+  if (out.size() == kHandOverMark.size() || out.size() > kMostHandOverBytes) return {};
+  return out;
 }
 
 }  // namespace host

@@ -116,4 +116,11 @@ int dos_open_handle_count();
 // Closes every handle (process end, tests).
 void dos_close_all();
 
+// The directory name maps of this process, as bytes for the program that
+// replaces it (host/name_map_handover.h); "" when there are none.  A
+// program that never looked at a name map (name_maps_looked_at false)
+// leaves the previous program's hand-over to the next one as it came.
+std::string name_maps_for_next_program();
+bool name_maps_looked_at();
+
 }  // namespace host

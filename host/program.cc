@@ -11,6 +11,7 @@
 #include "host/dos_files.h"
 #include "host/faults.h"
 #include "host/headless.h"
+#include "host/name_map_handover.h"
 #include "host/timing_notes.h"
 
 extern char** environ;
@@ -44,10 +45,14 @@ int replace_program(std::string_view program, std::string_view launch_line) {
   if (path.find('/') == std::string::npos) path = "./" + path;
   std::string line(launch_line);
   char* argv[] = {path.data(), line.data(), nullptr};
+  // The next program finds the names of the directories this one (or,
+  // when it looked in none, the one before) looked in.
+  const int name_maps = name_maps_looked_at() ? hand_over_name_bytes(name_maps_for_next_program()) : -1;
   backend().suspend();
   note_timing(TimingEvent::exec);
   ::execve(path.c_str(), argv, environ);
   int e = errno;
+  if (name_maps >= 0) withdraw_name_bytes(name_maps);
   backend().resume();
   return dos_error_of_exec(e);
 }
