@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,32 @@ void bench_opens(const std::string& root, size_t count) {
   std::filesystem::remove_all(dir);
 }
 
+// The first look for a name that is missing in every case: the name map of
+// the directory is built from one listing (each round after another
+// process's change of the directory, made here by a create and remove
+// underneath the DOS services), against the floor of the listing itself.
+void bench_first_miss(const std::string& root, size_t count) {
+  const std::string dir = root + "/miss" + std::to_string(count);
+  make_files(dir, count, false);
+  size_t listed = 0;
+  readdir_ms(dir, &listed);
+  double floor_ms = 1e9, miss_ms = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    floor_ms = std::min(floor_ms, readdir_ms(dir, &listed));
+    const std::string outside = dir + "/outside";
+    const int fd = ::open(outside.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd >= 0) ::close(fd);
+    ::unlink(outside.c_str());
+    const auto start = Clock::now();
+    const bool exists = host::dos_exists(dir + "\\XXQORXX.DAT");
+    miss_ms = std::min(miss_ms, milliseconds_since(start));
+    if (exists) std::printf("unexpected XXQORXX.DAT\n");
+  }
+  std::printf("first miss in %7zu files: %8.2f ms, readdir %8.3f ms, ratio %6.2f (best of 5)\n", count,
+              miss_ms, floor_ms, miss_ms / floor_ms);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +136,7 @@ int main(int argc, char** argv) {
   const std::string root = temp;
   for (size_t count : counts) bench_search(root, count);
   bench_opens(root, 3000);
+  bench_first_miss(root, 32767);
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -8,10 +8,12 @@
 // pipe of this bench: when it waits for a key with its screen drawn, when
 // a waiting read returns a key, when it replaces itself, its peak memory.
 // All figures are program side, on the one monotonic clock:
-//   - a module's start: from the shell's exec to the module's first wait;
-//   - the menu back: from the module's exec of the shell to the menu's
-//     wait (the Esc that ends a module waits for the key decoder's Esc
-//     timeout before the module sees it; that wait is not counted);
+//   - a module's start: from the menu key's read in the shell (and from
+//     the shell's exec) to the module's first wait;
+//   - the menu back: from the read of the Esc that ends the module (and
+//     from the module's exec of the shell) to the menu's wait (a lone Esc
+//     reaches a program only after the key decoder's Esc timeout; that
+//     wait is not counted);
 //   - a key: from the read that returned it to the next wait, the
 //     screen drawn on the terminal (Down, PgDn, Ctrl-End, Ctrl-Home and a
 //     symbol looked up with Enter in the full master ticker list; PgUp over
@@ -224,7 +226,8 @@ struct Peaks {
 };
 
 struct StartFigures {
-  Figures start, back;
+  Figures start, back;            // from the key that started / ended the module
+  Figures start_exec, back_exec;  // from the exec
 };
 
 // From the menu: starts the function with its menu key, answers the
@@ -232,13 +235,17 @@ struct StartFigures {
 // The module's first wait follows the shell's exec.
 bool start_function(PtySession& s, char menu_key, StartFigures* f, Peaks* peaks) {
   s.send(std::string(1, menu_key));
+  const Note* key = s.wait_for("key");
+  if (key == nullptr) return false;
+  const Note k = *key;
   const Note* exec = s.wait_for("exec");
   if (exec == nullptr) return false;
   const Note e = *exec;
   peaks->note("vrn", e.kb);
   const Note* first = s.wait_for("wait");
   if (first == nullptr) return false;
-  f->start.add(ms_between(&e, first));
+  f->start.add(ms_between(&k, first));
+  f->start_exec.add(ms_between(&e, first));
   return true;
 }
 
@@ -246,7 +253,9 @@ bool start_function(PtySession& s, char menu_key, StartFigures* f, Peaks* peaks)
 bool end_function(PtySession& s, const std::string& module, StartFigures* f, Peaks* peaks) {
   for (int tries = 0; tries < 4; ++tries) {
     s.send(kEsc);
-    if (s.wait_for("key", 5000) == nullptr) return false;
+    const Note* key = s.wait_for("key", 5000);
+    if (key == nullptr) return false;
+    const Note k = *key;
     const Note* after = s.wait_for("wait", 5000);
     if (after == nullptr) return false;
     const Note a = *after;
@@ -257,7 +266,8 @@ bool end_function(PtySession& s, const std::string& module, StartFigures* f, Pea
       if (it->event == "key") break;
       if (it->event == "exec") {
         peaks->note(module, it->kb);
-        f->back.add(static_cast<double>(a.ns - it->ns) / 1e6);
+        f->back.add(ms_between(&k, &a));
+        f->back_exec.add(ms_between(&*it, &a));
         return true;
       }
     }
@@ -299,7 +309,7 @@ int main(int argc, char** argv) {
   std::printf("packages generated in %.1f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 
-  StartFigures starts;
+  StartFigures starts, first_round;
   std::map<std::string, StartFigures> by_function;
   Peaks peaks;
   Figures down, page_down, ctrl_end, ctrl_home, look_up, page_up_30, report_30;
@@ -325,7 +335,10 @@ int main(int argc, char** argv) {
         StartFigures& mine = by_function[f.title];
         const size_t before = mine.start.ms.size();
         if (!(ok = start_function(s, f.menu_key, &mine, &peaks))) break;
-        starts.start.add(mine.start.ms[before]);
+        // The first round's starts find no directory names handed over yet.
+        StartFigures& all = round == 0 ? first_round : starts;
+        all.start.add(mine.start.ms[before]);
+        all.start_exec.add(mine.start_exec.ms[before]);
         if (round == 0 && f.menu_key == '1') {
           for (int i = 0; ok && i < keys; ++i) down.add(time_key(s, kDown));
           for (int i = 0; ok && i < keys; ++i) page_down.add(time_key(s, kPageDown));
@@ -344,7 +357,8 @@ int main(int argc, char** argv) {
           }
         }
         if (!(ok = end_function(s, f.module, &mine, &peaks))) break;
-        starts.back.add(mine.back.ms.back());
+        all.back.add(mine.back.ms.back());
+        all.back_exec.add(mine.back_exec.ms.back());
       }
     }
     if (ok) {
@@ -390,9 +404,16 @@ int main(int argc, char** argv) {
   print_figure("  Ctrl-End", ctrl_end, 2, "p99 < 2 ms");
   print_figure("  Ctrl-Home", ctrl_home, 2, "p99 < 2 ms");
   print_figure("  symbol look-up (Enter)", look_up, 2, "p99 < 2 ms");
-  std::printf("module start and return (%d rounds of 6 functions):\n", rounds);
-  print_figure("  exec to first screen", starts.start, 15, "< 15 ms");
-  print_figure("  module's end to menu drawn", starts.back, 20, "< 20 ms");
+  std::printf("module start and return, first round (6 functions; a module that looks in the\n"
+              "ticker data directory lists it once per session):\n");
+  print_figure("  menu key to first screen", first_round.start, 15, "< 15 ms");
+  print_figure("  module's Esc to menu drawn", first_round.back, 20, "< 20 ms");
+  std::printf("module start and return, %d later rounds of 6 functions:\n", rounds - 1);
+  print_figure("  menu key to first screen", starts.start, 15, "< 15 ms");
+  print_figure("  exec to first screen", starts.start_exec, 15, "< 15 ms");
+  print_figure("  module's Esc to menu drawn", starts.back, 20, "< 20 ms");
+  print_figure("  module's exec to menu drawn", starts.back_exec, 20, "< 20 ms");
+  std::printf("  by function, all rounds (from the menu key and from the Esc):\n");
   for (const auto& [title, f] : by_function) {
     std::printf("    %-20s start p50 %6.2f max %6.2f ms, back p50 %6.2f max %6.2f ms\n", title.c_str(),
                 f.start.percentile(50), f.start.max(), f.back.percentile(50), f.back.max());
