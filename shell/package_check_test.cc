@@ -116,7 +116,9 @@ TEST_F(PackageCheck, DamagedListsAreRebuiltWithEveryRecord) {
     KeyedCheck check;
     ASSERT_TRUE(check_keyed_pair("TICKERS/TICLIST", 128, &check)) << check.message;
     EXPECT_EQ(check.keys[0], tickers);
-    if (c.keep != 1) EXPECT_EQ(file_bytes("TICKERS/TICLIST.IX1"), damaged);
+    if (c.keep != 1) {
+      EXPECT_EQ(file_bytes("TICKERS/TICLIST.IX1"), damaged);
+    }
     EXPECT_EQ(file_bytes("TICKERS/TICLIST.DT1"), data);
     EXPECT_TRUE(offers(check_package()).empty());
   }
@@ -173,7 +175,9 @@ TEST_F(PackageCheck, ReduceLeftoverComesBackOverAMissingOrDamagedFile) {
     EXPECT_EQ(file_bytes("TICKERS/SPX.DTA"), spx);
     EXPECT_FALSE(fs::exists("TICKERS/QORTEMP.DTA"));
     EXPECT_EQ(fs::exists("TICKERS/SPX.DT1"), c.real);
-    if (c.real) EXPECT_EQ(file_bytes("TICKERS/SPX.DT1"), damaged);
+    if (c.real) {
+      EXPECT_EQ(file_bytes("TICKERS/SPX.DT1"), damaged);
+    }
   }
   // Beside a sound SPX.DTA it is offered for removal.
   write_bytes("TICKERS/QORTEMP.DTA", spx);

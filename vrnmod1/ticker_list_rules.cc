@@ -369,9 +369,12 @@ void master_ticker_list() {
   vrn::set_cursor_shape(1, 0, 0);
   char base[vrn::kKeyBufferSize];
   std::snprintf(base, sizeof base, "%s%s", settings.ticker_data_path, kTickerListName);
-  char index_name[vrn::kKeyBufferSize + 4];
+  char index_name[vrn::kKeyBufferSize + 4], data_name[vrn::kKeyBufferSize + 4];
   std::snprintf(index_name, sizeof index_name, "%s.IDX", base);
-  if (!host::dos_exists(index_name)) vrn::show_help(kHelpNewList);
+  std::snprintf(data_name, sizeof data_name, "%s.DAT", base);
+  // A data file without its index is a damaged list, not a new one: the
+  // open says so.
+  if (!host::dos_exists(index_name) && !host::dos_exists(data_name)) vrn::show_help(kHelpNewList);
   vrn::RecordMap map = list_open_map(kTickerListKind);
   if (vrn::keyed_access(kListSlot, 0, 'O', base, map) != 0) return;
   maintain_list(kTickerListKind, kTickerFormFirstRow);

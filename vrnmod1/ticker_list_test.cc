@@ -506,6 +506,40 @@ TEST_F(TickerList, FullListRefusesANewTickerAndMakesNoDataFile) {
   EXPECT_TRUE(std::equal(after.begin() + 18, after.end(), full.begin() + 18));
 }
 
+// A damaged list is neither shown empty nor taken for a new one: the box
+// names the file, the function returns, and no file is made or changed.
+TEST_F(TickerList, DamagedListShowsItsBoxAndChangesNothing) {
+  list({{"OLD", "Old name", "S", "D", "D", "NY", "", "N", "A", day_text(day_of(1992, 6, 1))}});
+  const std::string index = pkg_.ticker("TICLIST.IDX");
+  const price_test::Bytes sound = price_test::file_bytes(index);
+  const price_test::Bytes data = price_test::file_bytes(pkg_.ticker("TICLIST.DAT"));
+  struct Case {
+    const char* name;
+    bool index_there;
+    price_test::Bytes index;
+  };
+  price_test::Bytes count_255 = sound;
+  count_255[512 + 249] = 255;
+  const Case cases[] = {
+      {"index cut", true, price_test::Bytes(sound.begin(), sound.begin() + 600)},
+      {"root key count 255", true, count_255},
+      {"index gone", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(index);
+    if (c.index_there) price_test::write_bytes(index, c.index);
+    const ScreenRun r = run("<Enter>");  // a key for the box
+    EXPECT_TRUE(r.any_screen_has("DAMAGED FILE - "));
+    EXPECT_TRUE(r.help_pages().empty());
+    EXPECT_EQ(pkg_.exists(index), c.index_there);
+    if (c.index_there) {
+      EXPECT_EQ(price_test::file_bytes(index), c.index);
+    }
+    EXPECT_EQ(price_test::file_bytes(pkg_.ticker("TICLIST.DAT")), data);
+  }
+}
+
 TEST(TickerDates, TenMonthsBackKeepsTheDayOfTheMonth) {
   testing::ListPackage pkg;
   EXPECT_EQ(months_before(day_of(1993, 7, 7), 10), day_of(1992, 9, 7));
