@@ -76,6 +76,36 @@ class TickerScreen : public ::testing::Test {
   price_test::Bytes before_;
 };
 
+// A ticker data file whose header is not sound is shown as damaged and
+// left as it is: browsing it would grow it to the blocks of dates its
+// header does not really hold.
+TEST_F(TickerScreen, DamagedHeaderIsReportedAndTheFileNotGrown) {
+  const price_test::Bytes header(before_.begin(), before_.begin() + 512);
+  price_test::Bytes unsigned_header = header;
+  unsigned_header[67] = 0;
+  price_test::Bytes unknown_storage = header;
+  unknown_storage[44] = 'Q';
+  const struct {
+    const char* name;
+    price_test::Bytes bytes;
+  } cases[] = {
+      {"100 bytes", price_test::Bytes(header.begin(), header.begin() + 100)},
+      {"no signature", unsigned_header},
+      {"unknown storage type", unknown_storage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    price_test::write_bytes(package_.ticker("TEST.DTA"), c.bytes);
+    // The symbol, a key for the box, Esc from the symbol field.
+    const auto views = run("TEST<Enter><Enter><Esc>");
+    bool boxed = false;
+    for (const WaitView& v : views)
+      for (int r = 8; r <= 14; ++r) boxed = boxed || v.row_text(r).find("DAMAGED FILE - ") != std::string::npos;
+    EXPECT_TRUE(boxed);
+    EXPECT_EQ(file_now(), c.bytes);
+  }
+}
+
 TEST_F(TickerScreen, ListsThirteenTradingDaysNewestFirst) {
   const auto views = run("TEST<Enter><Esc><Esc>");
   ASSERT_EQ(views.size(), 7u);
