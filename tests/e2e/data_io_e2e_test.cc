@@ -1,0 +1,69 @@
+// Import and Export in a real terminal: a CSV file of prices imported from
+// the shell menu's entry (a new security added, a Saturday refused), the
+// summary in the notice, the refusal in the printer spool, then the same
+// package read back with `vrn export` and `vrn verify`.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/e2e/scratch_package.h"
+#include "tests/e2e/tmux_session.h"
+
+namespace e2e {
+namespace {
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  ::pclose(p);
+  return out;
+}
+
+TEST(DataIoEndToEnd, PricesImportedFromTheMenuAndReadBack) {
+  ScratchPackage package("vrn_data_io_e2e");
+  ASSERT_FALSE(package.path.empty());
+  std::ofstream(package.path + "/PRICES.CSV") << "Date,Open,High,Low,Close,Volume\r\n"
+                                                 "2024-03-04,10.5,11,10,10.75,1200\r\n"
+                                                 "2024-03-05,10.75,11.25,10.5,11,1500\r\n"
+                                                 "2024-03-09,11,11,11,11,1\r\n";  // a Saturday
+  SessionOptions options;
+  options.directory = package.path;
+  TmuxSession s("./VRN.EXE", options);
+  ASSERT_TRUE(s.started());
+  if (s.wait_for_text("Move the current date forward")) s.send_text("n");
+  ASSERT_TRUE(s.wait_for_text("I  Import and Export")) << s.screen_text();
+  s.send_text("I");
+  ASSERT_TRUE(s.wait_for_text("Choose 1 to 7")) << s.screen_text();
+  s.send_text("1");
+  // The field editor drops keys typed before it starts: wait for its prompt.
+  ASSERT_TRUE(s.wait_for_text("The CSV file's name")) << s.screen_text();
+  s.send_key("Enter");
+  ASSERT_TRUE(s.wait_for_text("2 written, 1 refused, 0 unchanged.  See Printed Output.")) << s.screen_text();
+  s.send_text(" ");
+  ASSERT_TRUE(s.wait_for_text("Choose 1 to 7")) << s.screen_text();
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("Q  Quit")) << s.screen_text();
+  s.send_text("q");
+  ASSERT_TRUE(s.wait_for_exit());
+
+  std::ifstream spool(package.path + "/VRNPRINT.SPL", std::ios::binary);
+  const std::string printed((std::istreambuf_iterator<char>(spool)), {});
+  EXPECT_NE(printed.find(":4: refused: weekend or holiday: 2024-03-09"), std::string::npos) << printed;
+  const std::string cd = "cd '" + package.path + "' && ";
+  EXPECT_EQ(output_of(cd + program_path("vrn") + " export prices PRICES"),
+            "Symbol,Date,Open,High,Low,Close,Volume\r\n"
+            "PRICES,2024-03-04,10.50,11.00,10.00,10.75,1200\r\n"
+            "PRICES,2024-03-05,10.75,11.25,10.50,11.00,1500\r\n");
+  EXPECT_NE(output_of(cd + program_path("vrn") + " verify PRICES; echo exit $?").find("0 findings in 0 files\nexit 0"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
