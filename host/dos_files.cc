@@ -182,12 +182,14 @@ NameMaps g_name_maps;
 // the bytes it came in and looked through name by name; then it becomes a
 // map like any other.
 //
-// Hand-over bytes: "VRNNAMES1\n", then per directory: the directory (u32
+// Hand-over bytes: "VRNNAMES2\n", then per directory: the directory (u32
 // length, bytes), the stamp (device u64, inode u64, modification time
-// i64), the count of names (u32), each name (u32 length, bytes); names of
-// one upper-case form stand together, in their map's order.  Integers in
-// the byte order of the machine: the bytes never leave it.
-constexpr std::string_view kHandOverMark = "VRNNAMES1\n";
+// i64), the count of names (u32), the size of the names that follow (u64),
+// each name (u32 length, bytes); names of one upper-case form stand
+// together, in their map's order.  Integers in the byte order of the
+// machine: the bytes never leave it.  A directory's names are read only
+// when it is looked in.
+constexpr std::string_view kHandOverMark = "VRNNAMES2\n";
 // Look-ups through a handed-over directory before it is made a map.
 constexpr int kLooksBeforeMap = 8;
 // The largest hand-over written.
@@ -195,13 +197,16 @@ constexpr size_t kMostHandOverBytes = size_t{32} << 20;
 
 struct HandedOverMap {
   DirectoryStamp stamp;
-  std::vector<std::string_view> names;  // into g_handed_over.bytes
+  uint32_t count = 0;
+  std::string_view block;               // the names as they came
+  bool read = false;                    // names and folded made from the block
+  std::vector<std::string_view> names;  // into the block
   std::string folded;                   // the names' upper-case forms, one after another
   int looks = 0;
 };
 struct HandedOver {
   bool taken = false;
-  std::string bytes;
+  std::string_view bytes;  // mapped for the life of the process
   std::map<std::string, HandedOverMap> by_directory;
 };
 HandedOver g_handed_over;
@@ -222,7 +227,8 @@ bool take_text(std::string_view* in, std::string_view* text) {
   return true;
 }
 
-// Reads the previous program's hand-over, once; a damaged one is dropped whole.
+// Reads the previous program's hand-over, once: the directories and their
+// stamps; a damaged one is dropped whole.
 void take_handed_over_maps() {
   if (g_handed_over.taken) return;
   g_handed_over.taken = true;
@@ -234,23 +240,36 @@ void take_handed_over_maps() {
   while (!in.empty()) {
     std::string_view dir;
     HandedOverMap map;
-    uint32_t count = 0;
+    uint64_t size = 0;
     if (!take_text(&in, &dir) || !take_value(&in, &map.stamp.device) || !take_value(&in, &map.stamp.inode) ||
-        !take_value(&in, &map.stamp.modified_ns) || !take_value(&in, &count) || count > in.size() / 4)
+        !take_value(&in, &map.stamp.modified_ns) || !take_value(&in, &map.count) || !take_value(&in, &size) ||
+        size > in.size() || map.count > size / 4)
       return;
-    map.names.resize(count);
-    size_t folded_size = 0;
-    for (std::string_view& name : map.names) {
-      if (!take_text(&in, &name)) return;
-      folded_size += name.size();
-    }
-    const FoldTable upper = fold_table();
-    map.folded.reserve(folded_size);
-    for (std::string_view name : map.names)
-      for (char c : name) map.folded.push_back(upper[static_cast<unsigned char>(c)]);
+    map.block = in.substr(0, size);
+    in.remove_prefix(size);
     maps[std::string(dir)] = std::move(map);
   }
   g_handed_over.by_directory = std::move(maps);
+}
+
+// The names of a handed-over map, read from its block; false when the
+// block does not hold them.
+bool read_handed_over_names(HandedOverMap* map) {
+  if (map->read) return true;
+  std::string_view in = map->block;
+  map->names.resize(map->count);
+  size_t folded_size = 0;
+  for (std::string_view& name : map->names) {
+    if (!take_text(&in, &name)) return false;
+    folded_size += name.size();
+  }
+  if (!in.empty()) return false;
+  const FoldTable upper = fold_table();
+  map->folded.reserve(folded_size);
+  for (std::string_view name : map->names)
+    for (char c : name) map->folded.push_back(upper[static_cast<unsigned char>(c)]);
+  map->read = true;
+  return true;
 }
 
 std::map<std::string, NameMap>& name_maps() {
@@ -285,7 +304,7 @@ std::vector<std::string> handed_over_matches(const HandedOverMap& map, const std
 HandedOverMap* handed_over_map(const std::string& dir, const DirectoryStamp& stamp) {
   auto it = g_handed_over.by_directory.find(dir);
   if (it == g_handed_over.by_directory.end()) return nullptr;
-  if (it->second.stamp == stamp) return &it->second;
+  if (it->second.stamp == stamp && read_handed_over_names(&it->second)) return &it->second;
   g_handed_over.by_directory.erase(it);
   return nullptr;
 }
@@ -769,29 +788,35 @@ std::string name_maps_for_next_program() {
     put_value(static_cast<uint32_t>(text.size()));
     out.append(text);
   };
-  auto put_map = [&](const std::string& dir, const DirectoryStamp& stamp, uint32_t count, const auto& each_name) {
+  // The header of a directory; the size of its names is filled in after them.
+  auto put_header = [&](const std::string& dir, const DirectoryStamp& stamp, uint32_t count) {
     put_text(dir);
     put_value(stamp.device);
     put_value(stamp.inode);
     put_value(stamp.modified_ns);
     put_value(count);
-    each_name();
+    put_value(uint64_t{0});
+    return out.size();
+  };
+  auto put_size = [&](size_t names_at) {
+    const uint64_t size = out.size() - names_at;
+    std::memcpy(out.data() + names_at - sizeof size, &size, sizeof size);
   };
   for (const auto& [dir, map] : g_name_maps.by_directory) {
     if (out.size() > kMostHandOverBytes) break;
     uint32_t count = 0;
     for (const auto& entry : map.names) count += static_cast<uint32_t>(entry.second.size());
-    put_map(dir, map.stamp, count, [&] {
-      for (const auto& entry : map.names)
-        for (const std::string& name : entry.second) put_text(name);
-    });
+    const size_t names_at = put_header(dir, map.stamp, count);
+    for (const auto& entry : map.names)
+      for (const std::string& name : entry.second) put_text(name);
+    put_size(names_at);
   }
   for (const auto& [dir, map] : g_handed_over.by_directory) {
     if (out.size() > kMostHandOverBytes) break;
     if (g_name_maps.by_directory.count(dir) != 0) continue;
-    put_map(dir, map.stamp, static_cast<uint32_t>(map.names.size()), [&] {
-      for (std::string_view name : map.names) put_text(name);
-    });
+    const size_t names_at = put_header(dir, map.stamp, map.count);
+    out.append(map.block);
+    put_size(names_at);
   }
   if (out.size() == kHandOverMark.size() || out.size() > kMostHandOverBytes) return {};
   return out;

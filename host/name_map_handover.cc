@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -22,7 +23,7 @@ std::string current_directory() {
 
 }  // namespace
 
-std::string take_handed_over_name_bytes() {
+std::string_view take_handed_over_name_bytes() {
   const char* text = std::getenv(kVariable);
   if (text == nullptr) return {};
   char* end = nullptr;
@@ -31,22 +32,17 @@ std::string take_handed_over_name_bytes() {
   if (end == text || *end != '\0' || fd < 0 || fd > INT_MAX) return {};
   const int file = static_cast<int>(fd);
   struct stat st;
-  std::string bytes;
   // Only an anonymous memory file of ours: never a file the user named.
-  const bool ours = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
-  if (ours && st.st_size > 0 && st.st_size < (off_t{64} << 20)) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-  }
-  if (ours) ::close(file);
+  if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 0) return {};
+  void* mapped = MAP_FAILED;
+  if (st.st_size > 0 && st.st_size < (off_t{64} << 20))
+    mapped = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, file, 0);
+  ::close(file);
+  if (mapped == MAP_FAILED) return {};
+  // Kept mapped for the life of the process: its names are looked at in place.
+  const std::string_view bytes(static_cast<const char*>(mapped), static_cast<size_t>(st.st_size));
   const std::string directory = current_directory() + '\0';
-  if (directory.size() == 1 || bytes.compare(0, directory.size(), directory) != 0) return {};
+  if (directory.size() == 1 || bytes.substr(0, directory.size()) != directory) return {};
   return bytes.substr(directory.size());
 }
 

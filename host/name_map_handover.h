@@ -6,13 +6,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace host {
 
-// The bytes the previous program handed over, read once and let go (the
-// file closed, the variable removed); "" when there are none or they were
-// handed over in another directory.
-std::string take_handed_over_name_bytes();
+// The bytes the previous program handed over, taken once (the file mapped
+// for the life of the process and closed, the variable removed); empty
+// when there are none or they were handed over in another directory.
+std::string_view take_handed_over_name_bytes();
 
 // Hands the bytes to the program about to be started by exec; the file
 // number to give to withdraw_name_bytes when the exec fails, or -1.
