@@ -18,6 +18,7 @@
 //     screen drawn on the terminal (Down, PgDn, Ctrl-End, Ctrl-Home and a
 //     symbol looked up with Enter in the full master ticker list; PgUp over
 //     30 years and the 30-year ticker data report in ticker data);
+//   - the shell's start: from the fork to its menu's wait;
 //   - peak memory (VmHWM) of each program with the full list.
 // Each figure is printed beside its goal.
 #include <fcntl.h>
@@ -27,6 +28,8 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -207,6 +210,13 @@ struct Figures {
   }
 };
 
+// The clock of the notes.
+int64_t monotonic_ns() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000ll + now.tv_nsec;
+}
+
 double ms_between(const Note* a, const Note* b) { return static_cast<double>(b->ns - a->ns) / 1e6; }
 
 // Sends a key and times it: from its read to the next wait.  -1 on timeout.
@@ -291,7 +301,7 @@ bool generate(const std::string& dir, int securities, int years) {
 
 int main(int argc, char** argv) {
   int rounds = 10;
-  int keys = 300;
+  int keys = 600;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     else if (std::strcmp(argv[i], "--keys") == 0) keys = std::max(10, std::atoi(argv[i + 1]));
@@ -310,13 +320,17 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 
   StartFigures starts, first_round;
+  double shell_start_ms = 0;
   std::map<std::string, StartFigures> by_function;
   Peaks peaks;
   Figures down, page_down, ctrl_end, ctrl_home, look_up, page_up_30, report_30;
   bool ok = true;
   {
+    const int64_t before_shell = monotonic_ns();
     PtySession s(full);
-    ok = s.started() && s.wait_for("wait") != nullptr;
+    const Note* menu = s.started() ? s.wait_for("wait") : nullptr;
+    ok = menu != nullptr;
+    if (ok) shell_start_ms = static_cast<double>(menu->ns - before_shell) / 1e6;
     if (ok && s.output().find("Move the current date forward") != std::string::npos) {
       s.send("n");
       ok = s.wait_for("wait") != nullptr;
@@ -335,7 +349,7 @@ int main(int argc, char** argv) {
         StartFigures& mine = by_function[f.title];
         const size_t before = mine.start.ms.size();
         if (!(ok = start_function(s, f.menu_key, &mine, &peaks))) break;
-        // The first round's starts find no directory names handed over yet.
+        // The first round's starts may find no directory names handed over yet.
         StartFigures& all = round == 0 ? first_round : starts;
         all.start.add(mine.start.ms[before]);
         all.start_exec.add(mine.start_exec.ms[before]);
@@ -404,8 +418,8 @@ int main(int argc, char** argv) {
   print_figure("  Ctrl-End", ctrl_end, 2, "p99 < 2 ms");
   print_figure("  Ctrl-Home", ctrl_home, 2, "p99 < 2 ms");
   print_figure("  symbol look-up (Enter)", look_up, 2, "p99 < 2 ms");
-  std::printf("module start and return, first round (6 functions; a module that looks in the\n"
-              "ticker data directory lists it once per session):\n");
+  std::printf("the shell started in the full package: its menu drawn after %.1f ms\n", shell_start_ms);
+  std::printf("module start and return, first round (each function's first start in the session):\n");
   print_figure("  menu key to first screen", first_round.start, 15, "< 15 ms");
   print_figure("  module's Esc to menu drawn", first_round.back, 20, "< 20 ms");
   std::printf("module start and return, %d later rounds of 6 functions:\n", rounds - 1);
