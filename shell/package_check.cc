@@ -144,6 +144,44 @@ void check_reduce_leftover(std::vector<CheckItem>* items) {
   items->push_back(item);
 }
 
+// QORTEMP.IDD: a group/sector data file's reduce that did not finish.  Its
+// header names the group without the "$" its file name has.
+void check_group_reduce_leftover(std::vector<CheckItem>* items) {
+  char path[kPricePathSize];
+  if (build_price_file_name(path, settings.group_sector_data_path, kRebuildTemporarySymbol,
+                            kGroupFileExtension) != 0 ||
+      !exists(path))
+    return;
+  CheckItem item;
+  item.name = "QORTEMP.IDD";
+  item.state = CheckState::leftover;
+  item.path = path;
+  uint8_t block[512];
+  const bool signed_header = read_first_block(path, block) == 512 &&
+                             std::memcmp(block + kGroupSignatureOffset, kGroupSignature, 5) == 0;
+  char name[kGroupSymbolField.width + 1] = {};
+  get_text(block, kGroupSymbolField.offset, name, kGroupSymbolField.width);
+  const std::string symbol = std::string("$") + name;
+  char real[kPricePathSize];
+  if (!signed_header || name[0] == '\0' || !is_file_symbol(symbol.c_str()) ||
+      price_file_name(real, symbol.c_str(), 1) != 0) {
+    item.finding = "left by a reduce that did not finish; its header names no group, left as it is";
+    items->push_back(item);
+    return;
+  }
+  item.real = real;
+  CheckState state = CheckState::missing;
+  if (exists(real)) {
+    const bool sound = read_first_block(real, block) == 512 &&
+                       std::memcmp(block + kGroupSignatureOffset, kGroupSignature, 5) == 0;
+    state = sound ? CheckState::sound : CheckState::damaged;
+  }
+  item.finding = "the data of " + symbol + " from a reduce that did not finish; " + last_name(real) +
+                 (state == CheckState::sound ? " is sound" : state == CheckState::missing ? " is missing" : " is damaged");
+  item.offer = state == CheckState::sound ? CheckOffer::remove : CheckOffer::restore;
+  items->push_back(item);
+}
+
 void check_ticker_files(std::vector<CheckItem>* items) {
   const std::string directory = settings.ticker_data_path;
   host::FindData found;
@@ -282,17 +320,18 @@ bool restore_kept_list(const CheckItem& item, std::string* outcome) {
 bool restore_reduce_leftover(const CheckItem& item, std::string* outcome) {
   std::string kept;
   if (exists(item.real)) {
-    kept = keep_aside(item.real, "DT", nullptr);
+    // TECH.IDD is kept as TECH.ID1, IBM.DTA as IBM.DT1.
+    kept = keep_aside(item.real, item.name == "QORTEMP.IDD" ? "ID" : "DT", nullptr);
     if (kept.empty()) {
       *outcome = last_name(item.real) + " could not be kept aside; nothing was changed.";
       return false;
     }
   }
   if (!host::dos_rename(item.path, item.real).ok()) {
-    *outcome = "QORTEMP.DTA could not be renamed to " + last_name(item.real) + ".";
+    *outcome = item.name + " could not be renamed to " + last_name(item.real) + ".";
     return !kept.empty();
   }
-  *outcome = "QORTEMP.DTA is " + last_name(item.real) + " again" +
+  *outcome = item.name + " is " + last_name(item.real) + " again" +
              (kept.empty() ? std::string(".") : "; the damaged one is kept as " + last_name(kept) + ".");
   return true;
 }
@@ -340,6 +379,7 @@ std::vector<CheckItem> check_package() {
   const CheckItem tickers = check_list("TICLIST", settings.ticker_data_path);
   check_kept_list(tickers, &items);
   check_reduce_leftover(&items);
+  check_group_reduce_leftover(&items);
   items.push_back(tickers);
   items.push_back(check_list("ACCLIST", settings.profit_manager_data_path));
   items.push_back(check_list("COMMIS", settings.profit_manager_data_path));

@@ -2,11 +2,12 @@
 // make unusable, says what it found, and offers what can be done without
 // losing a record.
 //
-// Looked at, in this order: the three lists (TICLIST in the ticker data
-// directory, ACCLIST and COMMIS in the profit manager directory) with the
-// keyed file checker; the leftovers of work that did not finish (the
-// kept-aside list XXQORXX of Include New Data Files, QORTEMP.DTA of a
-// reduce); the header of every ticker data file; the market data file's
+// Looked at, in this order: the leftovers of work that did not finish (the
+// kept-aside list XXQORXX of Include New Data Files, QORTEMP.DTA or
+// QORTEMP.IDD of a reduce), first so that a kept copy is offered before a
+// rebuild; the three lists (TICLIST in the ticker data directory, ACCLIST
+// and COMMIS in the profit manager directory) with the keyed file checker;
+// the header of every ticker data file; the market data file's
 // header; holiday.idx, whose records must each hold their own year.
 //
 // What is offered:

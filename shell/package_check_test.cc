@@ -184,6 +184,20 @@ TEST_F(PackageCheck, ReduceLeftoverComesBackOverAMissingOrDamagedFile) {
   EXPECT_EQ(item_named(check_package(), "QORTEMP.DTA").offer, CheckOffer::remove);
 }
 
+TEST_F(PackageCheck, GroupReduceLeftoverComesBackOverADamagedFile) {
+  const Bytes tech = file_bytes("GROUPS/$TECH.IDD");
+  write_bytes("GROUPS/QORTEMP.IDD", tech);
+  const Bytes damaged(tech.begin(), tech.begin() + 300);
+  write_bytes("GROUPS/$TECH.IDD", damaged);
+  const CheckItem left = item_named(check_package(), "QORTEMP.IDD");
+  ASSERT_EQ(left.offer, CheckOffer::restore) << left.finding;
+  std::string outcome;
+  EXPECT_TRUE(carry_out_offer(left, &outcome));
+  EXPECT_EQ(file_bytes("GROUPS/$TECH.IDD"), tech);
+  EXPECT_EQ(file_bytes("GROUPS/$TECH.ID1"), damaged);
+  EXPECT_FALSE(fs::exists("GROUPS/QORTEMP.IDD"));
+}
+
 TEST_F(PackageCheck, DamagedTickerHeadersAreNamedAndLeft) {
   Bytes nya = file_bytes("TICKERS/NYA.DTA");
   nya[67] = 'X';
