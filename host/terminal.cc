@@ -507,8 +507,10 @@ std::optional<KeyStroke> terminal_fetch_key(bool wait) {
       if (!g.too_small && !g.keys.empty()) continue;
       return std::nullopt;
     }
-    // The program waits for a key: it has caught up with its start.
+    // The program waits for a key: it has caught up with its start, and
+    // the polls it made before were no loop that waits by asking.
     g.starting = false;
+    g.key_polls.quick = 0;
     if (!read_input(true, timeout)) {
       // The terminal hung up: nobody will ever press a key again.
       exit_program(1);
