@@ -206,7 +206,7 @@ int run_export_command(int argc, char** argv) {
   }
   start_tool_machine();
   // A file named relative to where the command was given, not to the package.
-  if (!output.empty()) output = host::absolute_path(output);
+  if (!output.empty()) output = host::path_from_current(output);
   PackageLock lock;
   std::string message;
   if (!open_package(directory, "vrn export", host::LockKind::shared, &lock, &message)) {

@@ -874,7 +874,7 @@ int run_import_command(int argc, char** argv) {
     } else if (!a.empty() && a[0] == '-') {
       bad = true;
     } else {
-      options.files.push_back(host::absolute_path(a));
+      options.files.push_back(host::path_from_current(a));
     }
   }
   if (bad || options.files.empty()) {

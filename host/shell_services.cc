@@ -48,6 +48,14 @@ std::string absolute_path(std::string_view host_file_path) {
   return resolved;
 }
 
+std::string path_from_current(std::string_view host_file_path) {
+  const std::string path(host_file_path);
+  if (!path.empty() && path[0] == '/') return path;
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here) == nullptr) return std::string();
+  return std::string(here) + "/" + path;
+}
+
 FileResult make_link(std::string_view target, std::string_view dos_link) {
   const std::string link = host_path(dos_link);
   struct stat st;

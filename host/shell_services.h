@@ -23,6 +23,11 @@ FileResult change_directory(std::string_view dos_path);
 // The host path of a file as an absolute path with links resolved; empty
 // when it does not exist.
 std::string absolute_path(std::string_view host_file_path);
+// A host path made absolute against the current directory as it stands,
+// whether or not the file exists yet (an output file to be made, an input
+// file a later message names); empty only when the current directory
+// cannot be had.
+std::string path_from_current(std::string_view host_file_path);
 // Makes `dos_link` a symbolic link to `target` (a host path), replacing a
 // link that is there.
 FileResult make_link(std::string_view target, std::string_view dos_link);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -63,6 +65,37 @@ TEST(DataIoEndToEnd, PricesImportedFromTheMenuAndReadBack) {
             "PRICES,2024-03-05,10.75,11.25,10.50,11.00,1500\r\n");
   EXPECT_NE(output_of(cd + program_path("vrn") + " verify PRICES; echo exit $?").find("0 findings in 0 files\nexit 0"),
             std::string::npos);
+}
+
+// The commands as a user types them: output and input files named relative
+// to where the command is given, a file to be made by export included.
+TEST(DataIoEndToEnd, DemoExportedToFilesImportsIntoAFreshPackageToTheSameBytes) {
+  ScratchPackage scratch("vrn_data_io_files", "fresh");
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string vrn = program_path("vrn");
+  const std::string demo = scratch.root + "/demo";
+  ASSERT_EQ(std::system((vrn + " init '" + demo + "' --demo >/dev/null").c_str()), 0);
+  const std::string in_demo = "cd '" + demo + "' && ";
+  for (const char* what : {"prices --all -o ../all.csv", "tickers -o ../tk.csv", "market -o ../mk.csv"})
+    ASSERT_EQ(std::system((in_demo + vrn + " export " + what).c_str()), 0) << what;
+  const std::string in_fresh = "cd '" + scratch.path + "' && ";
+  EXPECT_NE(output_of(in_fresh + vrn + " import tickers ../tk.csv").find(" written, 0 refused"), std::string::npos);
+  EXPECT_NE(output_of(in_fresh + vrn + " import prices ../all.csv").find(" written, 0 refused"), std::string::npos);
+  EXPECT_NE(output_of(in_fresh + vrn + " import market ../mk.csv").find(" written, 0 refused"), std::string::npos);
+  const auto bytes_of = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(demo + "/TICKERS")) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".DTA") continue;
+    EXPECT_EQ(bytes_of(entry.path().string()), bytes_of(scratch.path + "/TICKERS/" + name)) << name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 9);
+  EXPECT_EQ(bytes_of(demo + "/TICKERS/TICLIST.DAT"), bytes_of(scratch.path + "/TICKERS/TICLIST.DAT"));
+  EXPECT_EQ(bytes_of(demo + "/MARKET/MKTDATA.DAT"), bytes_of(scratch.path + "/MARKET/MKTDATA.DAT"));
 }
 
 }  // namespace
