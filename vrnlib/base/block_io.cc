@@ -9,8 +9,8 @@ namespace vrn {
 
 namespace {
 
-constexpr const char* kAccessTitle = "FILE ACCESS ERROR";
-constexpr const char* kDiskFullTitle = "FILE ACCESS ERROR - OUT OF DISK SPACE";
+constexpr const char* kAccessTitle = kFileAccessTitle;
+constexpr const char* kDiskFullTitle = kFileDiskFullTitle;
 
 // Byte position of block n of size s: (n - 1) x s in 32 bits.  Block 0
 // and positions past 2 GB come out negative, and the seek refuses them.

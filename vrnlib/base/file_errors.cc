@@ -14,6 +14,7 @@ constexpr int kTitlePathMaximum = 60;
 
 uint32_t g_file_errors_shown = 0;
 FileErrorReporter g_reporter = nullptr;
+FileNoteReporter g_note_reporter = nullptr;
 
 }  // namespace
 
@@ -24,6 +25,12 @@ void set_file_error_reporter(FileErrorReporter reporter) { g_reporter = reporter
 void report_file_error(int16_t code, const char* title) {
   ++g_file_errors_shown;
   if (g_reporter != nullptr) g_reporter(code, title);
+}
+
+void set_file_note_reporter(FileNoteReporter reporter) { g_note_reporter = reporter; }
+
+void report_file_note(int16_t code, const char* name) {
+  if (g_note_reporter != nullptr) g_note_reporter(code, name != nullptr ? name : "");
 }
 
 int16_t check_open(const host::FileResult& opened, const char* path, int16_t quiet) {

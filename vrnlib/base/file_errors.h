@@ -30,6 +30,10 @@ enum : int16_t {
   kReportDamaged = 11,
 };
 
+// The titles of the file access boxes of block transfers.
+inline constexpr char kFileAccessTitle[] = "FILE ACCESS ERROR";
+inline constexpr char kFileDiskFullTitle[] = "FILE ACCESS ERROR - OUT OF DISK SPACE";
+
 // Counts the report and hands it to the installed reporter (nothing is
 // shown when none is installed).
 void report_file_error(int16_t code, const char* title);
@@ -40,6 +44,18 @@ void set_file_error_reporter(FileErrorReporter reporter);
 // operation whose failures reach the user only as a box (a keyed store
 // over a full disk, say) has failed when this count moved during it.
 uint32_t file_errors_shown();
+// Notes that need no answer, shown on the message line: what became of a
+// change that a program left unfinished, found when its files were opened
+// again (name: the file or list, as the user knows it).
+enum : int16_t {
+  kNoteNone = 0,
+  kNoteChangeUndone = 1,
+  kNoteChangeCompleted = 2,
+};
+void report_file_note(int16_t code, const char* name);
+using FileNoteReporter = void (*)(int16_t code, const char* name);
+void set_file_note_reporter(FileNoteReporter reporter);
+
 // Checks the result of an open: 0 for a valid handle; -1 for a missing
 // file when quiet; 1 after a box.
 int16_t check_open(const host::FileResult& opened, const char* path, int16_t quiet);
