@@ -445,10 +445,14 @@ TEST_F(TickerList, FailedStoreKeepsTheFormAndLeavesTheListAsItWas) {
   testing::type_keys("OLD<Enter>New name<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
                      "<Enter><Enter><Esc><Esc>");
   std::vector<vrn::test_support::WaitView> waits;
-  host::set_key_wait_hook([&waits] {
+  bool armed = false;  // once: the open that reads the list back afterwards writes its stamp
+  host::set_key_wait_hook([&waits, &armed] {
     const host::VirtualPc& pc = host::pc();
     const int row = pc.cursor[pc.active_page].row, column = pc.cursor[pc.active_page].column;
-    if (row == 21 && column == 70 && waits.back().column != 70) host::fail_nth(host::FaultKind::write, 1);
+    if (row == 21 && column == 70 && !armed) {
+      host::fail_nth(host::FaultKind::write, 1);
+      armed = true;
+    }
     waits.push_back({host::screen_text(), row, column});
   });
   waits.push_back({});

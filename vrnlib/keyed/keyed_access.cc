@@ -2,7 +2,9 @@
 #include "vrnlib/keyed/keyed_access.h"
 
 #include <cstring>
+#include <string>
 
+#include "host/change_file_system.h"
 #include "host/dos_files.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
@@ -62,19 +64,190 @@ uint16_t write_fields(KeyedFile& file, uint16_t record, const RecordMap& map) {
   return record;
 }
 
-int16_t command_open(KeyedFile& file, const char* base_name) {
+// ---- Changes ----
+//
+// Each command that changes a pair holds its writes in one change of the
+// process's change layer (host/change_file_system.h), with the journal
+// BASE.JNL beside the pair's files: a program that dies part way through
+// leaves the pair as it was before the command or as it is after, never
+// between.  A command of a change the caller has opened joins it.  Where
+// the process's file system is not a change layer, or the pair's names are
+// not plain DOS names that a journal can hold, the commands write straight
+// to the files.
+
+// The journal of each open slot as a host path; "" when there is none.
+std::string g_journals[kSlotCount];
+
+// BASE.JNL beside the pair's files, or "" when its name is not a plain
+// DOS name (the files' names then are not either).
+std::string journal_path_of(const char* base_name) {
+  std::string path = host::host_path(std::string(base_name) + ".JNL");
+  return host::is_plain_file_name(host::path_name(path)) ? path : std::string();
+}
+
+// The last part of a base name, as the user knows the list ("TICLIST").
+const char* list_name_of(const char* base_name) {
+  const char* name = base_name;
+  for (const char* c = base_name; *c != '\0'; ++c)
+    if (*c == '\\' || *c == '/' || *c == ':') name = c + 1;
+  return name;
+}
+
+// The box for a change that could not be made (its error number).
+void report_change_failure(int error) {
+  if (error == host::kDosErrorNoSpace)
+    report_file_error(kReportDiskFull, kFileDiskFullTitle);
+  else if (error == host::kDosErrorTooMany)
+    report_file_error(kReportTooManyFiles, kFileAccessTitle);
+  else
+    report_file_error(kReportWrite, kFileAccessTitle);
+}
+
+// Plays back a journal that a program which died left beside the pair:
+// its change is undone (or, when it had landed, finished) and the user
+// told so on the message line.  0, or the result of a failed "O": a
+// journal that does not read whole changes nothing and gets
+// kOpenJournalDamaged after the damaged file box naming it; one whose
+// play back failed stays for the next open and gets 1 after a box.
+int16_t recover_pair(host::ChangeFileSystem& fs, const std::string& journal, const char* base_name) {
+  host::FileInfo info;
+  if (!fs.stat(journal, &info).ok() || !info.exists) return 0;
+  host::RecoveryReport report;
+  const host::FileResult r = fs.recover_change(journal, &report);
+  using Outcome = host::RecoveryReport::Outcome;
+  switch (report.outcome) {
+    case Outcome::none: return 0;
+    case Outcome::removed:
+    case Outcome::rolled_back: report_file_note(kNoteChangeUndone, list_name_of(base_name)); return 0;
+    case Outcome::finished: report_file_note(kNoteChangeCompleted, list_name_of(base_name)); return 0;
+    case Outcome::refused:
+      report_damaged_file((std::string(base_name) + ".JNL").c_str());
+      return kOpenJournalDamaged;
+    case Outcome::failed: break;
+  }
+  report_change_failure(r.ok() ? host::kDosErrorInvalid : r.error);
+  return 1;
+}
+
+// Takes the key roots from the files again after a journal was played
+// back in this process: the files then hold the change or not, whichever
+// the journal said.  The current page is dropped ("N" and "P" find none).
+void reload_key_roots(KeyedFile& file) {
+  HeapBuffer header(kPageSize);
+  read_index_page(file, 1, header.bytes);
+  for (int k = 0; k < kKeyCount; ++k) file.key_roots[k] = get_uword(header.bytes, kHeaderKeyRoots + 2 * k);
+  file.position = 0;
+  std::memset(file.page, 0, sizeof file.page);
+}
+
+// One command's writes as one change.  The slot is put back as it was
+// when the change does not land, so that its key roots and current page
+// match the files again.
+class CommandChange {
+ public:
+  // Opens the change of the journal ("" for none); false after a box when
+  // it cannot be opened, and nothing may be written.
+  bool begin(const std::string& journal, KeyedFile& file) {
+    file_ = &file;
+    if (journal.empty()) return true;
+    host::ChangeFileSystem* fs = host::selected_change_file_system();
+    if (fs == nullptr) return true;
+    host::FileResult r = fs->begin_change(journal, host::change_durability());
+    if (r.error == host::kDosErrorExists && recover_pair(*fs, journal, file.base_name) == 0) {
+      // The journal of a change whose commit failed part way in this
+      // process: played back now.
+      reload_key_roots(file);
+      r = fs->begin_change(journal, host::change_durability());
+    }
+    if (!r.ok()) {
+      if (r.error != host::kDosErrorExists) report_change_failure(r.error);
+      return false;
+    }
+    fs_ = fs;
+    journal_ = journal;
+    saved_ = file;
+    errors_ = file_errors_shown();
+    reads_ = keyed_read_failures();
+    writes_ = keyed_write_failures();
+    return true;
+  }
+  bool journaled() const { return fs_ != nullptr; }
+  // Something went wrong after the first write: nothing of it may land.
+  void fail() { failed_ = true; }
+  // Lands the change (or leaves it to the caller's change it joined) and
+  // returns result; when the command failed, a box was shown during it, a
+  // read or write failed, or the commit fails, nothing lands and failure
+  // is returned.
+  int16_t end(int16_t result, int16_t failure) {
+    if (fs_ == nullptr) return result;
+    const bool unread = keyed_read_failures() != reads_;
+    const bool unwritten = keyed_write_failures() != writes_;
+    if (failed_ || unread || unwritten || file_errors_shown() != errors_) {
+      // A read or write that failed without a box is said now.
+      if ((unread || unwritten) && file_errors_shown() == errors_)
+        report_file_error(unwritten ? kReportWrite : kReportRead, kFileAccessTitle);
+      fs_->abandon_change();
+      *file_ = saved_;
+      return failure;
+    }
+    const host::FileResult c = fs_->commit_change();
+    if (c.ok()) return result;
+    report_change_failure(c.error);
+    if (c.value == 2) return result;  // landed; only tidying up after it failed
+    *file_ = saved_;
+    if (c.value == 1) {
+      // The journal was left for a recovery: tried at once, so that the
+      // files and the slot agree again; else the next command tries.
+      host::RecoveryReport report;
+      if (fs_->recover_change(journal_, &report).ok()) reload_key_roots(*file_);
+    }
+    return failure;
+  }
+
+ private:
+  host::ChangeFileSystem* fs_ = nullptr;
+  std::string journal_;
+  KeyedFile* file_ = nullptr;
+  KeyedFile saved_{};
+  uint32_t errors_ = 0;
+  uint32_t reads_ = 0;
+  uint32_t writes_ = 0;
+  bool failed_ = false;
+};
+
+int16_t command_open(uint16_t slot, KeyedFile& file, const char* base_name) {
   if (std::strlen(base_name) > kMaxBaseNameLength) return -2;
-  int16_t r = open_keyed_pair(file, base_name);
+  host::ChangeFileSystem* fs = host::selected_change_file_system();
+  const std::string journal = fs != nullptr ? journal_path_of(base_name) : std::string();
+  if (!journal.empty()) {
+    const int16_t recovered = recover_pair(*fs, journal, base_name);
+    if (recovered != 0) return recovered;
+  }
+  // The files made for a new pair and the header's stamp are one change.
+  CommandChange change;
+  int16_t r = change.begin(journal, file) ? open_keyed_pair(file, base_name) : 1;
+  if (r == 0) {
+    const int16_t index = file.index_handle, data = file.data_handle;
+    r = change.end(0, 1);
+    if (r != 0) {
+      host::dos_close(index);
+      host::dos_close(data);
+    }
+  } else {
+    change.fail();
+    change.end(r, r);
+  }
   if (r != 0) {
     std::memset(&file, 0, sizeof file);
     return r;
   }
+  g_journals[slot] = journal;
   std::strncpy(file.base_name, base_name, kBaseNameSize - 1);
   file.open = 1;
   return 0;
 }
 
-int16_t command_close(KeyedFile& file) {
+int16_t command_close(uint16_t slot, KeyedFile& file) {
   int16_t r = close_checked(file.index_handle);
   if (r == 0) {
     r = close_checked(file.data_handle);
@@ -84,6 +257,17 @@ int16_t command_close(KeyedFile& file) {
     host::dos_close(file.data_handle);
   }
   std::memset(&file, 0, sizeof file);
+  // The pair's files are closed for good: no journal of theirs may stay.
+  std::string journal;
+  journal.swap(g_journals[slot]);
+  host::ChangeFileSystem* fs = host::selected_change_file_system();
+  if (!journal.empty() && fs != nullptr && !fs->in_change()) {
+    const host::FileResult c = fs->checkpoint(journal);
+    if (!c.ok() && r == 0) {
+      report_change_failure(c.error);
+      r = 1;
+    }
+  }
   return r;
 }
 
@@ -148,8 +332,13 @@ int16_t command_previous(KeyedFile& file, char* key, const RecordMap& map) {
   return take_current(file, key, map);
 }
 
-// Closes and reopens the files a change touched; the first failure code.
-int16_t make_durable(KeyedFile& file, bool index, bool data) {
+// Makes a command's changes durable.  Under a journal its commit does
+// that; only the index header's stamp, which the reopen writes, is
+// written again, so the files get the bytes they always got.  Without one
+// the files a change touched are closed and opened again.  The first
+// failure code.
+int16_t make_durable(KeyedFile& file, const CommandChange& change, bool index, bool data) {
+  if (change.journaled()) return index ? open_index_header(file) : 0;
   int16_t r = 0;
   if (index) r = reopen_index_file(file);
   if (data) {
@@ -206,8 +395,8 @@ bool take_pages(KeyedFile& file, int count, PageSupply* supply, StoreUndo* undo)
 // A new key goes in only when its record and every page its insert needs
 // can be had, so that a full file refuses the store before any write: no
 // record without a key, no page without its place in the tree.
-int16_t store_new_key(KeyedFile& file, int16_t key_number, const TreeSearch& s, const uint8_t* k,
-                      int length, const RecordMap& map) {
+int16_t store_new_key(KeyedFile& file, CommandChange& change, int16_t key_number, const TreeSearch& s,
+                      const uint8_t* k, int length, const RecordMap& map) {
   const int needed = pages_for_insert(file, key_number, s, k, length);
   if (needed < 0) return 0;
   // One read of the header answers both questions and is the undo's copy.
@@ -231,12 +420,16 @@ int16_t store_new_key(KeyedFile& file, int16_t key_number, const TreeSearch& s, 
     take_back(file, undo);
     return 0;
   }
-  if (!insert_key(file, key_number, s, k, length, record, &supply)) return 0;
-  make_durable(file, true, true);
+  if (!insert_key(file, key_number, s, k, length, record, &supply)) {
+    change.fail();
+    return 0;
+  }
+  make_durable(file, change, true, true);
   return static_cast<int16_t>(record);
 }
 
-int16_t command_store(KeyedFile& file, int16_t key_number, const char* key, const RecordMap& map) {
+int16_t command_store(KeyedFile& file, CommandChange& change, int16_t key_number, const char* key,
+                      const RecordMap& map) {
   const uint8_t* k = reinterpret_cast<const uint8_t*>(key);
   int length = key_text_length(key);
   // An index without pages gets its root from the search.
@@ -244,21 +437,21 @@ int16_t command_store(KeyedFile& file, int16_t key_number, const char* key, cons
     return kStoreFull;
   TreeSearch s = search_tree(file, key_number, k, length);
   if (s.outcome == SearchOutcome::damaged) return 0;
-  if (s.outcome == SearchOutcome::no_match) return store_new_key(file, key_number, s, k, length, map);
+  if (s.outcome == SearchOutcome::no_match) return store_new_key(file, change, key_number, s, k, length, map);
   uint16_t record = write_fields(file, s.record, map);
   if (record == 0) return 0;
-  make_durable(file, false, true);
+  make_durable(file, change, false, true);
   return static_cast<int16_t>(record);
 }
 
-int16_t command_delete(KeyedFile& file, int16_t key_number, const char* key, bool free_it,
-                       const RecordMap& map) {
+int16_t command_delete(KeyedFile& file, CommandChange& change, int16_t key_number, const char* key,
+                       bool free_it, const RecordMap& map) {
   const uint8_t* k = reinterpret_cast<const uint8_t*>(key);
   TreeSearch s = search_tree(file, key_number, k, key_text_length(key));
   if (s.outcome != SearchOutcome::match) return 0;
   delete_key(file, key_number, s);
   if (free_it) free_record(file, s.record, map.record_length);
-  return make_durable(file, true, free_it);
+  return make_durable(file, change, true, free_it);
 }
 
 int16_t command_write_by_number(KeyedFile& file, int16_t record, const RecordMap& map) {
@@ -266,7 +459,8 @@ int16_t command_write_by_number(KeyedFile& file, int16_t record, const RecordMap
   return static_cast<int16_t>(r);
 }
 
-int16_t command_add_key(KeyedFile& file, int16_t key_number, const char* key, const RecordMap& map) {
+int16_t command_add_key(KeyedFile& file, CommandChange& change, int16_t key_number, const char* key,
+                        const RecordMap& map) {
   const uint8_t* k = reinterpret_cast<const uint8_t*>(key);
   TreeSearch s = search_tree(file, 0, k, key_text_length(key));
   if (s.outcome != SearchOutcome::match) return 0;
@@ -282,8 +476,11 @@ int16_t command_add_key(KeyedFile& file, int16_t key_number, const char* key, co
   const int needed = pages_for_insert(file, key_number, t, a, length);
   if (needed < 0) return 0;
   if (pages_available(file, needed) < needed) return kStoreFull;
-  if (!insert_key(file, key_number, t, a, length, record)) return 0;
-  make_durable(file, true, false);
+  if (!insert_key(file, key_number, t, a, length, record)) {
+    change.fail();
+    return 0;
+  }
+  make_durable(file, change, true, false);
   return static_cast<int16_t>(record);
 }
 
@@ -307,8 +504,8 @@ int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
   if (file.damaged != 0 && std::strchr("SDUQZ", command)) return 0;
 
   switch (command) {
-    case 'O': return command_open(file, key);
-    case 'C': return command_close(file);
+    case 'O': return command_open(slot, file, key);
+    case 'C': return command_close(slot, file);
     case 'G':
     case 'R': return command_get(file, key_number, key, false, map);
     case 'Y': return command_get(file, key_number, key, true, map);
@@ -316,13 +513,23 @@ int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
     case 'L': return command_edge(file, key_number, key, false, map);
     case 'N': return command_next(file, key, map);
     case 'P': return command_previous(file, key, map);
-    case 'S': return command_store(file, key_number, key, map);
-    case 'D': return command_delete(file, key_number, key, true, map);
-    case 'Z': return command_delete(file, key_number, key, false, map);
-    case 'U': return command_write_by_number(file, key_number, map);
-    case 'Q': return command_add_key(file, key_number, key, map);
   }
-  return 0;
+
+  // The commands that change the pair, each as one change.  "D" and "Z"
+  // fail with 1, the code of a reopen that failed after its box; the
+  // others with 0.
+  const int16_t failure = command == 'D' || command == 'Z' ? 1 : 0;
+  CommandChange change;
+  if (!change.begin(g_journals[slot], file)) return failure;
+  int16_t r = 0;
+  switch (command) {
+    case 'S': r = command_store(file, change, key_number, key, map); break;
+    case 'D': r = command_delete(file, change, key_number, key, true, map); break;
+    case 'Z': r = command_delete(file, change, key_number, key, false, map); break;
+    case 'U': r = command_write_by_number(file, key_number, map); break;
+    case 'Q': r = command_add_key(file, change, key_number, key, map); break;
+  }
+  return change.end(r, failure);
 }
 
 bool keyed_store_fits(uint16_t slot, int16_t key_number, const char* key) {

@@ -8,7 +8,8 @@
 //   "O" open (key = base name)      0, or the reported open failure code;
 //                                    -2 for a base name over 55 characters;
 //                                    kOpenDamaged for a pair found unsound
-//                                    (shown to the user, nothing written)
+//                                    (shown to the user, nothing written);
+//                                    kOpenJournalDamaged for a damaged journal
 //   "C" close                        0, or 1 when a close failed
 //   "G"/"R" get equal                record number, 0 when not found
 //   "Y" get equal or nearest         record number; 0 and the nearest key
@@ -28,8 +29,21 @@
 // A slot of 3 or more, "O" on an open slot, any other command on a closed
 // slot, an unknown letter, an empty key (for commands that take one), a
 // key number outside 0 to 10 and a record length above 512 return 0 and
-// change nothing.  Changes are made durable by closing and
-// reopening the files before "S", "D", "Q" and "Z" return.
+// change nothing.
+//
+// Every command that changes the pair ("S", "D", "U", "Q", "Z", and the
+// stamp and the new files of "O") is one change of the process's change
+// layer (host/change_file_system.h) with the journal BASE.JNL beside the
+// pair's files, opened at the process's durability level: it lands whole
+// or not at all, and what its commit makes lasting is what the level
+// asks.  A command inside a change the caller opened joins it.  A command
+// that fails part way (a box shown, a read that failed, a damaged page, a
+// commit that failed: its box then) writes nothing and returns its
+// failure result: 0, or 1 for "D" and "Z".  "O" first plays back a
+// journal that a program which died left there, and says so on the
+// message line (report_file_note); "C" leaves no journal behind.  Where
+// the file system is not a change layer, changes are made durable instead
+// by closing and reopening the files before "S", "D", "Q" and "Z" return.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +64,11 @@ inline constexpr int16_t kStoreFull = -1;
 // file box has been shown and neither file was changed (a file this open
 // would have created is not left behind).
 inline constexpr int16_t kOpenDamaged = -3;
+// "O" refused: the journal of a change that a program left unfinished
+// does not read whole, so it cannot be played back.  The damaged file box
+// naming the journal has been shown; nothing was changed, the journal is
+// kept and the pair not opened.
+inline constexpr int16_t kOpenJournalDamaged = -4;
 
 // The caller's description of a record.  Entry 0 of both lists is never
 // used; transfers run from 1 to field_count.  Field f spans record bytes

@@ -1,12 +1,16 @@
 // Fault injection over stores and deletes: for every k, the k-th write (or
-// disk-full write, close, or reopen) of the command fails.  The failure must
-// be shown in the error box and nothing may crash; afterwards the checker's
-// verdict must be exact: when it calls the pair sound, every other key is
-// still there with its data and the key of the command is either fully in
-// or fully out.  The test prints how often a single failure damaged the tree.
+// disk-full write, close, or open) of the command fails.  Each command is
+// one change of the pair's journal, so the pair must come out exactly as
+// it was before the command or exactly as a command without the fault
+// leaves it, with no journal left: a failed write or a full disk always
+// gives the first, after its box; a failed close or open that the change
+// cannot do without gives the first after its box, one it can do without
+// (a directory's sync, say) the second.  The test prints how often each
+// came out.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -24,7 +28,8 @@ struct Snapshot {
 
 struct Tally {
   int runs = 0;
-  int damaged = 0;
+  int as_before = 0;
+  int as_after = 0;
 };
 
 class KeyedFaults : public ::testing::Test {
@@ -56,71 +61,68 @@ class KeyedFaults : public ::testing::Test {
     vrn::KeyedCheck report;
     ASSERT_TRUE(vrn::check_keyed_pair(base.c_str(), kLength, &report)) << report.message;
     ASSERT_GE(report.depth[0], 3);
-    snapshot = Snapshot{file_bytes(base + ".IDX"), file_bytes(base + ".DAT")};
+    snapshot = pair_bytes();
   }
+
+  Snapshot pair_bytes() const { return Snapshot{file_bytes(base + ".IDX"), file_bytes(base + ".DAT")}; }
 
   void restore() {
     write_bytes(base + ".IDX", snapshot.index);
     write_bytes(base + ".DAT", snapshot.data);
   }
 
-  // Runs the command on a fresh copy; returns how many operations of the
-  // kind it performed.
-  uint32_t count_operations(bool store, const std::string& key, host::FaultKind kind) {
+  // Runs the command on a fresh copy without a fault: how many operations
+  // of the kind it performed, and what it left.
+  uint32_t count_operations(bool store, const std::string& key, host::FaultKind kind, Snapshot* after) {
     restore();
     host::start_headless();
     Pair p;
     EXPECT_EQ(p.open(base), 0);
     host::clear_faults();
-    run_command(p, store, key);
+    EXPECT_EQ(run_command(p, store, key), 0) << "the command did its work";
     uint32_t n = host::operations_seen(kind);
     p.close();
+    *after = pair_bytes();
     return n;
   }
 
-  void run_command(Pair& p, bool store, const std::string& key) {
-    if (store)
-      p.store(key, "new");
-    else
-      p.call('D', key);
-  }
-
-  // True when the pair is damaged; fails the test when the checker calls
-  // it sound but the keys say otherwise.
-  bool judge(bool store, const std::string& key, const std::string& what) {
-    vrn::KeyedCheck report;
-    bool sound = vrn::check_keyed_pair(base.c_str(), kLength, &report);
-    if (!sound) return true;
-    Pair p;
-    EXPECT_EQ(p.open(base), 0);
-    for (const auto& [k, d] : keys) {
-      if (k == key) continue;
-      EXPECT_GT(p.call('G', k), 0) << what << ": lost " << k;
-      EXPECT_EQ(std::string(p.field2), d) << what;
-    }
-    int16_t r = p.call('G', key);
-    if (r > 0) EXPECT_EQ(std::string(p.field2), store ? "new" : keys[key]) << what;
-    p.close();
-    return false;
+  // 0 when the command did its work, 1 when it reports a failure.
+  int run_command(Pair& p, bool store, const std::string& key) {
+    if (store) return p.store(key, "new") > 0 ? 0 : 1;
+    return p.call('D', key) == 0 ? 0 : 1;
   }
 
   void sweep(bool store, const std::string& key, host::FaultKind kind, Tally* tally) {
-    uint32_t n = count_operations(store, key, kind == host::FaultKind::write_disk_full ? host::FaultKind::write : kind);
+    Snapshot after;
+    uint32_t n = count_operations(store, key, kind == host::FaultKind::write_disk_full ? host::FaultKind::write : kind,
+                                  &after);
+    const bool must_fail = kind == host::FaultKind::write || kind == host::FaultKind::write_disk_full;
     for (uint32_t k = 1; k <= n; ++k) {
       restore();
       host::start_headless();
       Pair p;
       ASSERT_EQ(p.open(base), 0);
+      const Snapshot before = pair_bytes();
       host::clear_faults();
       host::fail_nth(kind, k);
-      run_command(p, store, key);
+      const int failed = run_command(p, store, key);
       host::clear_faults();
       std::string what = std::string(store ? "store " : "delete ") + key + " fault " + std::to_string(k);
-      EXPECT_GT(host::exhausted_reads(), 0) << what << ": the failure was not shown";
+      const bool shown = host::exhausted_reads() > 0;
       p.close();
       host::dos_close_all();
       ++tally->runs;
-      if (judge(store, key, what)) ++tally->damaged;
+      EXPECT_FALSE(std::filesystem::exists(base + ".JNL")) << what << ": a journal was left";
+      const Snapshot now = pair_bytes();
+      if (failed) {
+        EXPECT_TRUE(shown) << what << ": the failure was not shown";
+        EXPECT_TRUE(now.index == before.index && now.data == before.data) << what << ": not as before";
+        ++tally->as_before;
+      } else {
+        EXPECT_FALSE(must_fail) << what << ": the command went on past a failed write";
+        EXPECT_TRUE(now.index == after.index && now.data == after.data) << what << ": not as after";
+        ++tally->as_after;
+      }
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -132,7 +134,7 @@ class KeyedFaults : public ::testing::Test {
   Snapshot snapshot;
 };
 
-TEST_F(KeyedFaults, EveryFailureIsShownAndJudgedExactly) {
+TEST_F(KeyedFaults, EveryFailureLeavesThePairAsBeforeOrAsAfter) {
   struct Kind {
     host::FaultKind kind;
     const char* name;
@@ -140,13 +142,14 @@ TEST_F(KeyedFaults, EveryFailureIsShownAndJudgedExactly) {
   const Kind kinds[] = {{host::FaultKind::write, "write"},
                         {host::FaultKind::write_disk_full, "disk full"},
                         {host::FaultKind::close, "close"},
-                        {host::FaultKind::open, "reopen"}};
+                        {host::FaultKind::open, "open"}};
   for (const Kind& kind : kinds) {
     Tally stores, deletes;
     for (const auto& k : fresh) sweep(true, k, kind.kind, &stores);
     for (const auto& k : doomed) sweep(false, k, kind.kind, &deletes);
-    std::printf("failed %-9s: stores %d of %d runs left a damaged tree, deletes %d of %d\n", kind.name,
-                stores.damaged, stores.runs, deletes.damaged, deletes.runs);
+    std::printf("failed %-9s: stores %d runs (%d as before, %d as after), deletes %d runs (%d as before, %d as after)\n",
+                kind.name, stores.runs, stores.as_before, stores.as_after, deletes.runs, deletes.as_before,
+                deletes.as_after);
     EXPECT_GT(stores.runs, 0);
     EXPECT_GT(deletes.runs, 0);
   }

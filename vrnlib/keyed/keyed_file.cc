@@ -20,6 +20,8 @@ namespace {
 
 KeyedFile g_slots[kSlotCount];
 uint16_t g_record_limit = kMaxRecordNumber;
+uint32_t g_read_failures = 0;
+uint32_t g_write_failures = 0;
 
 void stamp_date(uint8_t* header, int offset) {
   char text[16] = {};
@@ -208,13 +210,16 @@ int16_t reopen_data_file(KeyedFile& file) {
 
 int32_t read_index_page(const KeyedFile& file, uint16_t page, uint8_t* buffer) {
   int32_t count = page == 0 ? 0 : read_page(file.index_handle, page, buffer);
+  if (count < 0) ++g_read_failures;
   clear_unread_tail(buffer, count, kPageSize);
   return count;
 }
 
 int16_t write_index_page(const KeyedFile& file, uint16_t page, const uint8_t* buffer) {
   if (page == 0) return 0;  // page 0 does not exist; never positioned before the file
-  return write_page(file.index_handle, page, buffer);
+  const int16_t r = write_page(file.index_handle, page, buffer);
+  if (r != 0) ++g_write_failures;
+  return r;
 }
 
 uint16_t allocate_page(KeyedFile& file) {
@@ -300,6 +305,9 @@ int records_available(const KeyedFile& file, int wanted, uint16_t record_length)
   return count + (fresh < wanted - count ? fresh : wanted - count);
 }
 
+uint32_t keyed_read_failures() { return g_read_failures; }
+uint32_t keyed_write_failures() { return g_write_failures; }
+
 uint16_t record_limit() { return g_record_limit; }
 void set_record_limit(uint16_t limit) {
   g_record_limit = limit < kMaxRecordNumber ? limit : kMaxRecordNumber;
@@ -370,13 +378,16 @@ void read_record(const KeyedFile& file, uint16_t record, uint16_t record_length,
   int32_t count = 0;
   if (record != 0 && record_length != 0 && record_length <= kMaxRecordLength)
     count = read_block(file.data_handle, record, record_length, buffer);
+  if (count < 0) ++g_read_failures;
   clear_unread_tail(buffer, count, kMaxRecordLength);
 }
 
 int16_t write_record(const KeyedFile& file, uint16_t record, uint16_t record_length,
                      const uint8_t* buffer) {
   if (record == 0 || record_length == 0 || record_length > kMaxRecordLength) return 0;
-  return write_block(file.data_handle, record, record_length, buffer);
+  const int16_t r = write_block(file.data_handle, record, record_length, buffer);
+  if (r != 0) ++g_write_failures;
+  return r;
 }
 
 namespace {

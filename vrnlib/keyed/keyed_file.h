@@ -103,7 +103,8 @@ int16_t reopen_index_file(KeyedFile& file);
 int16_t reopen_data_file(KeyedFile& file);
 
 // Reads page `page` into `buffer`; bytes that could not be read are zero.
-// Returns the byte count read (as read_page).
+// Returns the byte count read (as read_page); a failed read is counted
+// in keyed_read_failures.
 int32_t read_index_page(const KeyedFile& file, uint16_t page, uint8_t* buffer);
 int16_t write_index_page(const KeyedFile& file, uint16_t page, const uint8_t* buffer);
 
@@ -137,7 +138,15 @@ bool free_record_is_sound(const KeyedFile& file, uint16_t record, uint16_t recor
 // reported).
 uint16_t allocate_record(KeyedFile& file, uint16_t record_length);
 void free_record(KeyedFile& file, uint16_t record, uint16_t record_length);
-// Record I/O of length L (bytes not read are zero).
+// How many page and record reads, and writes, failed since the program
+// started.  A failed read leaves zeros where the bytes should be, a failed
+// write leaves the page as it was, and only some failures show a box, so
+// a command that changes the pair compares these counts before and after
+// and does not land what it did after one.
+uint32_t keyed_read_failures();
+uint32_t keyed_write_failures();
+// Record I/O of length L (bytes not read are zero; failures are counted
+// as above).
 void read_record(const KeyedFile& file, uint16_t record, uint16_t record_length, uint8_t* buffer);
 int16_t write_record(const KeyedFile& file, uint16_t record, uint16_t record_length,
                      const uint8_t* buffer);

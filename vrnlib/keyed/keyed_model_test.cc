@@ -11,6 +11,7 @@
 #include <random>
 #include <tuple>
 
+#include "host/change_file_system.h"
 #include "host/dos_files.h"
 #include "host/file_system.h"
 #include "host/memory_file_system.h"
@@ -257,11 +258,16 @@ class KeyedModel : public ::testing::TestWithParam<std::tuple<Profile, bool>> {
  protected:
   void SetUp() override {
     host::start_headless();
+    // The engine is under test here, not how lasting its changes are
+    // (keyed_crash_test): at "process" a change syncs nothing, so the long
+    // runs on disk cost no flush per command.
+    host::set_change_durability(host::Durability::process);
     if (in_memory()) host::set_file_system(&memory_);
   }
   void TearDown() override {
     host::dos_close_all();
     host::set_file_system(nullptr);
+    host::set_change_durability(host::Durability::power);
   }
   bool in_memory() const { return std::get<1>(GetParam()); }
 

@@ -243,9 +243,12 @@ bool build_new_pair(const std::string& temporary, const std::vector<uint8_t>& da
   return true;
 }
 
+// Removes a new pair that did not come out whole, with the journal its
+// engine commands may have left when even their roll back failed.
 void remove_pair(const std::string& base) {
   host::dos_delete(base + ".IDX");
   host::dos_delete(base + ".DAT");
+  host::dos_delete(base + ".JNL");
 }
 
 }  // namespace
