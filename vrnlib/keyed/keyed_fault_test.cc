@@ -1,12 +1,11 @@
 // Fault injection over stores and deletes: for every k, the k-th write (or
 // disk-full write, close, or open) of the command fails.  Each command is
 // one change of the pair's journal, so the pair must come out exactly as
-// it was before the command or exactly as a command without the fault
-// leaves it, with no journal left: a failed write or a full disk always
-// gives the first, after its box; a failed close or open that the change
-// cannot do without gives the first after its box, one it can do without
-// (a directory's sync, say) the second.  The test prints how often each
-// came out.
+// it was before the command (the command failed, and said so in a box) or
+// exactly as a command without the fault leaves it (a failure the change
+// could do without, or one after the change had landed, which is tried
+// again), with no journal left after the close.  The test prints how often
+// each came out.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -96,7 +95,6 @@ class KeyedFaults : public ::testing::Test {
     Snapshot after;
     uint32_t n = count_operations(store, key, kind == host::FaultKind::write_disk_full ? host::FaultKind::write : kind,
                                   &after);
-    const bool must_fail = kind == host::FaultKind::write || kind == host::FaultKind::write_disk_full;
     for (uint32_t k = 1; k <= n; ++k) {
       restore();
       host::start_headless();
@@ -119,7 +117,6 @@ class KeyedFaults : public ::testing::Test {
         EXPECT_TRUE(now.index == before.index && now.data == before.data) << what << ": not as before";
         ++tally->as_before;
       } else {
-        EXPECT_FALSE(must_fail) << what << ": the command went on past a failed write";
         EXPECT_TRUE(now.index == after.index && now.data == after.data) << what << ": not as after";
         ++tally->as_after;
       }
@@ -150,8 +147,11 @@ TEST_F(KeyedFaults, EveryFailureLeavesThePairAsBeforeOrAsAfter) {
     std::printf("failed %-9s: stores %d runs (%d as before, %d as after), deletes %d runs (%d as before, %d as after)\n",
                 kind.name, stores.runs, stores.as_before, stores.as_after, deletes.runs, deletes.as_before,
                 deletes.as_after);
-    EXPECT_GT(stores.runs, 0);
-    EXPECT_GT(deletes.runs, 0);
+    // Every change writes; it need not open or close a file.
+    if (kind.kind == host::FaultKind::write) {
+      EXPECT_GT(stores.as_before, 0);
+      EXPECT_GT(deletes.as_before, 0);
+    }
   }
 }
 

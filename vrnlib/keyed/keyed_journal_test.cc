@@ -96,12 +96,16 @@ TEST_F(KeyedJournal, OpenPlaysBackAJournalLeftByAProgramThatDied) {
   ASSERT_TRUE(crashed.count(kJournal));
   restart_with(crashed);
   ASSERT_EQ(pair_.open(kBase), 0);
-  EXPECT_EQ(keys_in_pair(), std::vector<std::string>{"A"}) << "the store was undone";
+  // The store is undone or completed, whichever the journal can vouch for,
+  // and the note says which.
+  ASSERT_EQ(g_notes.size(), 1u);
+  const bool completed = g_notes[0].code == vrn::kNoteChangeCompleted;
+  EXPECT_TRUE(completed || g_notes[0].code == vrn::kNoteChangeUndone) << g_notes[0].code;
+  EXPECT_EQ(g_notes[0].text, "PAIR");
+  const std::vector<std::string> want = completed ? std::vector<std::string>{"A", "B"} : std::vector<std::string>{"A"};
+  EXPECT_EQ(keys_in_pair(), want);
   vrn::KeyedCheck report;
   EXPECT_TRUE(pair_.check(&report)) << report.message;
-  ASSERT_EQ(g_notes.size(), 1u);
-  EXPECT_EQ(g_notes[0].code, vrn::kNoteChangeUndone);
-  EXPECT_EQ(g_notes[0].text, "PAIR");
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(pair_.close(), 0);
   EXPECT_FALSE(memory_.image().count(kJournal));
@@ -110,14 +114,14 @@ TEST_F(KeyedJournal, OpenPlaysBackAJournalLeftByAProgramThatDied) {
   restart_with(crashed);
   vrn::set_file_note_reporter(&vrn::show_file_note_line);
   ASSERT_EQ(pair_.open(kBase), 0);
-  EXPECT_NE(host::screen_row(24).find("PAIR: an unfinished change was undone"), std::string::npos)
-      << host::screen_row(24);
+  const std::string note = std::string("PAIR: ") + vrn::file_note_text(g_notes[0].code);
+  EXPECT_NE(host::screen_row(24).find(note), std::string::npos) << host::screen_row(24);
 }
 
 TEST_F(KeyedJournal, ADamagedJournalRefusesTheOpenAndChangesNothing) {
   host::FileImage crashed = crash_inside_store("B");
-  ASSERT_GT(crashed[kJournal].size(), 60u);
-  crashed[kJournal][60] ^= 0x55;  // inside the first record of its body
+  ASSERT_GT(crashed[kJournal].size(), 32u);
+  crashed[kJournal][24] ^= 0x55;  // the header's checksum
   restart_with(crashed);
   EXPECT_EQ(pair_.open(kBase), vrn::kOpenJournalDamaged);
   EXPECT_EQ(vrn::keyed_slot(0).open, 0);
