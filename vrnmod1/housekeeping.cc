@@ -145,6 +145,12 @@ bool keep_old_list_aside(const ListPaths& p, KeptAside* kept) {
 // When its data file cannot be put back, its index stays beside it under
 // XXQORXX, so the kept-aside pair is never split.
 void restore_old_list(const ListPaths& p, const KeptAside& kept) {
+  // A journal left by the built list (a change its engine could not
+  // finish, on a full disk) goes with that list: played back over the old
+  // one it would spoil it.
+  char journal[kPathSize + 4];
+  std::snprintf(journal, sizeof journal, "%s.JNL", p.base);
+  if ((kept.data || kept.index) && host::dos_exists(journal)) vrn::delete_file(journal);
   if (kept.data) {
     if (host::dos_exists(p.data)) vrn::delete_file(p.data);
     if (const host::FileResult moved = host::dos_rename(p.kept_data, p.data); !moved.ok()) {

@@ -59,20 +59,20 @@ class KeyedJournal : public ::testing::Test {
   }
 
   // What a program that died inside the store of `key` into a pair
-  // holding "A" leaves: the log cut just after the store's first write to
-  // the pair's own files, its journal complete.
+  // holding "A" leaves: the log, from the open on, cut just after the
+  // store's first write to the pair's own files.
   host::FileImage crash_inside_store(const std::string& key) {
     EXPECT_EQ(pair_.open(kBase), 0);
     EXPECT_GT(pair_.store("A", "a"), 0);
     EXPECT_EQ(pair_.close(), 0);
     const host::FileImage start = memory_.image();
-    EXPECT_EQ(pair_.open(kBase), 0);
     faults_.log_writes(true);
+    EXPECT_EQ(pair_.open(kBase), 0);
+    size_t cut = faults_.write_log().size();
     EXPECT_GT(pair_.store(key, "b"), 0);
     const std::vector<host::WriteRecord> log = faults_.write_log();
     faults_.log_writes(false);
     EXPECT_EQ(pair_.close(), 0);
-    size_t cut = 0;
     while (cut < log.size() && !(log[cut].kind == host::WriteKind::write && log[cut].path != kJournal)) ++cut;
     EXPECT_LT(cut, log.size());
     return host::replay_writes(start, log, cut + 1, false);
