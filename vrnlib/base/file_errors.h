@@ -49,8 +49,8 @@ uint32_t file_errors_shown();
 // again (name: the file or list, as the user knows it).
 enum : int16_t {
   kNoteNone = 0,
-  kNoteChangeUndone = 1,
-  kNoteChangeCompleted = 2,
+  kNoteChangeDropped = 1,   // only begun: no file had changed
+  kNoteChangePutRight = 2,  // played back: every file as before or as after it
 };
 void report_file_note(int16_t code, const char* name);
 using FileNoteReporter = void (*)(int16_t code, const char* name);

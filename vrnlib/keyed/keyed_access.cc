@@ -104,8 +104,8 @@ void report_change_failure(int error) {
 }
 
 // Plays back a journal that a program which died left beside the pair:
-// its change is undone (or, when it had landed, finished) and the user
-// told so on the message line.  0, or the result of a failed "O": a
+// every file comes out as before its change or as after it, and the user
+// is told so on the message line.  0, or the result of a failed "O": a
 // journal that does not read whole changes nothing and gets
 // kOpenJournalDamaged after the damaged file box naming it; one whose
 // play back failed stays for the next open and gets 1 after a box.
@@ -115,15 +115,16 @@ int16_t recover_pair(host::ChangeFileSystem& fs, const std::string& journal, con
   host::RecoveryReport report;
   const host::FileResult r = fs.recover_change(journal, &report);
   using Outcome = host::RecoveryReport::Outcome;
-  switch (report.outcome) {
-    case Outcome::none: return 0;
-    case Outcome::removed:
-    case Outcome::rolled_back: report_file_note(kNoteChangeUndone, list_name_of(base_name)); return 0;
-    case Outcome::finished: report_file_note(kNoteChangeCompleted, list_name_of(base_name)); return 0;
-    case Outcome::refused:
-      report_damaged_file((std::string(base_name) + ".JNL").c_str());
-      return kOpenJournalDamaged;
-    case Outcome::failed: break;
+  if (report.outcome == Outcome::none) return 0;
+  if (report.outcome == Outcome::refused) {
+    report_damaged_file((std::string(base_name) + ".JNL").c_str());
+    return kOpenJournalDamaged;
+  }
+  if (report.outcome != Outcome::failed) {
+    // Dropped (no complete change in it), or played back.
+    report_file_note(report.outcome == Outcome::removed ? kNoteChangeDropped : kNoteChangePutRight,
+                     list_name_of(base_name));
+    return 0;
   }
   report_change_failure(r.ok() ? host::kDosErrorInvalid : r.error);
   return 1;

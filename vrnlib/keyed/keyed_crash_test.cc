@@ -102,13 +102,13 @@ int env_number(const char* name, int fallback) {
 }
 
 struct Notes {
-  int undone = 0;
-  int completed = 0;
+  int dropped = 0;
+  int put_right = 0;
 };
 Notes g_notes;
 void count_note(int16_t code, const char*) {
-  if (code == vrn::kNoteChangeUndone) ++g_notes.undone;
-  if (code == vrn::kNoteChangeCompleted) ++g_notes.completed;
+  if (code == vrn::kNoteChangeDropped) ++g_notes.dropped;
+  if (code == vrn::kNoteChangePutRight) ++g_notes.put_right;
 }
 
 // What the judge found at one cut.
@@ -332,7 +332,7 @@ TEST_P(KeyedCrash, EveryCutLeavesThePairBeforeOrAfterItsCommand) {
   if (power) synced.print(level, "synced writes");
   if (power) std::printf("crash at %-7s after a command returned: %d commands kept, %d lost\n", level, survived,
                          completed_lost);
-  std::printf("crash at %-7s notes on reopening: %d undone, %d completed\n", level, g_notes.undone, g_notes.completed);
+  std::printf("crash at %-7s notes on reopening: %d dropped, %d put right\n", level, g_notes.dropped, g_notes.put_right);
   EXPECT_GT(full.tried, 0);
   EXPECT_EQ(full.damaged + full.lost + full.left, 0);
   EXPECT_EQ(synced.damaged + synced.lost + synced.left, 0);

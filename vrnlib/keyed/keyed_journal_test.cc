@@ -15,6 +15,7 @@
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/screen/file_error_box.h"
 #include "vrnlib/screen/file_note_line.h"
+#include "vrnlib/screen/video.h"
 
 namespace {
 
@@ -96,26 +97,34 @@ TEST_F(KeyedJournal, OpenPlaysBackAJournalLeftByAProgramThatDied) {
   ASSERT_TRUE(crashed.count(kJournal));
   restart_with(crashed);
   ASSERT_EQ(pair_.open(kBase), 0);
-  // The store is undone or completed, whichever the journal can vouch for,
-  // and the note says which.
+  // The store is undone or done, whichever the journal can vouch for.
   ASSERT_EQ(g_notes.size(), 1u);
-  const bool completed = g_notes[0].code == vrn::kNoteChangeCompleted;
-  EXPECT_TRUE(completed || g_notes[0].code == vrn::kNoteChangeUndone) << g_notes[0].code;
+  EXPECT_EQ(g_notes[0].code, vrn::kNoteChangePutRight);
   EXPECT_EQ(g_notes[0].text, "PAIR");
-  const std::vector<std::string> want = completed ? std::vector<std::string>{"A", "B"} : std::vector<std::string>{"A"};
-  EXPECT_EQ(keys_in_pair(), want);
+  const std::vector<std::string> keys = keys_in_pair();
+  EXPECT_TRUE(keys == std::vector<std::string>{"A"} || keys == (std::vector<std::string>{"A", "B"})) << keys.size();
   vrn::KeyedCheck report;
   EXPECT_TRUE(pair_.check(&report)) << report.message;
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(pair_.close(), 0);
   EXPECT_FALSE(memory_.image().count(kJournal));
 
-  // On the screen: the note on the message line.
+  // On the screen: the note on the message line while the next key is
+  // awaited, the row put back after it.
   restart_with(crashed);
   vrn::set_file_note_reporter(&vrn::show_file_note_line);
   ASSERT_EQ(pair_.open(kBase), 0);
-  const std::string note = std::string("PAIR: ") + vrn::file_note_text(g_notes[0].code);
-  EXPECT_NE(host::screen_row(24).find(note), std::string::npos) << host::screen_row(24);
+  vrn::test_support::capture_screen_at_key_waits();
+  const std::string row_before = host::screen_row(24);
+  host::push_key_word(0x1C0D);
+  uint16_t code = 0;
+  vrn::read_key(&code);
+  host::set_backend(vrn::test_support::wrapped_backend());
+  ASSERT_EQ(vrn::test_support::key_wait_capture().screens.size(), 1u);
+  const std::string shown = vrn::test_support::key_wait_capture().screens[0].substr(24 * 81, 80);
+  EXPECT_NE(shown.find(std::string("PAIR: ") + vrn::file_note_text(vrn::kNoteChangePutRight)), std::string::npos)
+      << shown;
+  EXPECT_EQ(host::screen_row(24), row_before);
 }
 
 TEST_F(KeyedJournal, ADamagedJournalRefusesTheOpenAndChangesNothing) {

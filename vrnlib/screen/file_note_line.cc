@@ -6,7 +6,6 @@
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/screen/video.h"
-#include "vrnlib/screen/windows.h"
 
 namespace vrn {
 
@@ -15,11 +14,10 @@ namespace {
 // By note code.
 constexpr const char* kNoteTexts[] = {
     "",
-    "an unfinished change was undone",
-    "an unfinished change was completed",
+    "a change a program had only begun when it stopped was dropped",
+    "a change left unfinished when a program stopped was put right",
 };
 constexpr int16_t kNoteCodeCount = sizeof(kNoteTexts) / sizeof(kNoteTexts[0]);
-constexpr int16_t kNoteSeconds = 2;
 
 }  // namespace
 
@@ -35,8 +33,7 @@ void show_file_note_line(int16_t code, const char* name) {
     std::snprintf(line, sizeof line, "%s: %s", name, text);
   else
     std::snprintf(line, sizeof line, "%s", text);
-  show_message_line(line, settings.notice_colours);
-  wait_time_or_key(0, 0, kNoteSeconds, 0);
+  show_at_next_key_wait(line, settings.notice_colours);
 }
 
 }  // namespace vrn

@@ -1,9 +1,9 @@
 // The message-line side of report_file_note: a note that needs no answer,
-// such as "TICLIST: an unfinished change was undone", centred on row 24
-// in the notice colours.  It stays there for two seconds, or until a key
-// is waiting (the key is left for whoever reads next), and then until the
-// next text of the message line replaces it.  The screen layer installs it
-// as the file note reporter at start (screen_reports.cc).
+// such as "TICLIST: a change left unfinished when a program stopped was
+// put right", centred on row 24 in the notice colours while the program
+// next waits for a key, the row put back once the key came
+// (show_at_next_key_wait).  The screen layer installs it as the file note
+// reporter at start (screen_reports.cc).
 #pragma once
 
 #include <cstdint>
