@@ -113,6 +113,22 @@ inline std::string describe_difference(const host::FileImage& got, const host::F
   return out;
 }
 
+// What the next start does with the journals a crash left: the package
+// journal at once, then the journal of a keyed pair (BASE.JNL, a change
+// of that pair alone) when the pair is next opened.  The report is the
+// package journal's, or that of a pair journal that was refused or failed.
+inline void recover_as_next_start(host::MemoryFileSystem& fs, const std::string& package_journal,
+                                  host::RecoveryReport* report) {
+  host::recover_change(fs, package_journal, report);
+  for (const auto& [name, bytes] : fs.image()) {
+    if (name == package_journal || name.size() < 5 || name.compare(name.size() - 4, 4, ".JNL") != 0) continue;
+    host::RecoveryReport pair;
+    host::recover_change(fs, name, &pair);
+    if (pair.outcome == host::RecoveryReport::Outcome::refused || pair.outcome == host::RecoveryReport::Outcome::failed)
+      *report = pair;
+  }
+}
+
 inline CrashFigures simulate_crashes(const char* name, const host::FileImage& start,
                                      host::Durability durability, const std::function<void()>& run) {
   CrashFigures figures;
@@ -156,7 +172,7 @@ inline CrashFigures simulate_crashes(const char* name, const host::FileImage& st
   const auto recovered_at = [&](size_t cut, bool synced_only, host::RecoveryReport* report) {
     host::MemoryFileSystem next;
     next.load(host::replay_writes(start, log, cut, synced_only));
-    host::recover_change(next, journal, report);
+    recover_as_next_start(next, journal, report);
     return next.image();
   };
   // The states a user may find: before, after, and after each change that
@@ -276,7 +292,7 @@ inline FullDiskFigures simulate_full_disks(const char* name, const host::FileIma
     host::MemoryFileSystem next;
     next.load(memory.image());
     host::RecoveryReport report;
-    host::recover_change(next, journal, &report);
+    recover_as_next_start(next, journal, &report);
     const host::FileImage restarted = without_scratch(next.image());
     const auto is_a_state = [&](const host::FileImage& image) {
       for (const host::FileImage& st : states)

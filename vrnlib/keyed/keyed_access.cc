@@ -188,14 +188,14 @@ class CommandChange {
       if ((unread || unwritten) && file_errors_shown() == errors_)
         report_file_error(unwritten ? kReportWrite : kReportRead, kFileAccessTitle);
       fs_->abandon_change();
-      *file_ = saved_;
+      put_slot_back();
       return failure;
     }
     const host::FileResult c = fs_->commit_change();
     if (c.ok()) return result;
     report_change_failure(c.error);
     if (c.value == 2) return result;  // landed; only tidying up after it failed
-    *file_ = saved_;
+    put_slot_back();
     if (c.value == 1) {
       // The journal was left for a recovery: tried at once, so that the
       // files and the slot agree again; else the next command tries.
@@ -206,6 +206,13 @@ class CommandChange {
   }
 
  private:
+  // The slot as it was, but for the damage the command met (said once).
+  void put_slot_back() {
+    const uint16_t damaged = file_->damaged;
+    *file_ = saved_;
+    file_->damaged = damaged;
+  }
+
   host::ChangeFileSystem* fs_ = nullptr;
   std::string journal_;
   KeyedFile* file_ = nullptr;
