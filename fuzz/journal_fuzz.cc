@@ -1,19 +1,23 @@
-// Fuzz target of the rollback journal's reader and playback: a journal is
-// put beside a few files in memory and recovered.  Whatever it holds,
-// recovery must not crash, must touch no file but the journal and the
-// files the journal names in its own directory, and must write only inside
-// the ranges the journal records (and cut a file only to its recorded
-// original size).  A journal that does not read as valid may at most be
-// removed.
+// Fuzz target of the redo journal's reader and replay: a journal is put
+// beside a few files in memory (its directory and one subdirectory
+// allowed) and recovered.  Whatever it holds, recovery must not crash,
+// must touch no file but the journal and the files its records name in
+// the allowed directories, must write only inside the ranges the records
+// give for a file and cut a file only to a length they give for it, and
+// may add to the journal only progress records past its last complete
+// record.  A damaged journal is left as it is; one without a header may
+// only be removed.
 //
 // Input layout:
 //   byte 0  mode: bit 0 clear = the rest is the journal's bytes as they are;
 //           set = a journal built from the rest, then poked (bit 1: the
-//           checksums made right again after the pokes)
-//   built:  durability, state, steps counted, file count, per file (name
-//           choice, u16 original size, range count, per range (u16
-//           offset, length, fill byte)), step count, per step (kind, from
-//           choice, to choice), poke count, pokes of (u16 offset, u8 value)
+//           records' checksums made right again after the pokes)
+//   built:  generation choice, record count, per record (kind choice,
+//           sequence choice, then for a change: durability, step count,
+//           per step (kind, from choice, to choice), file count, per file
+//           (name choice, u16 cut, u16 size, range count, per range (u16
+//           offset, length, fill byte)); for progress: steps done), poke
+//           count, pokes of (u16 offset, u8 value)
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -38,9 +42,11 @@ struct Input {
   }
 };
 
-constexpr const char* kNames[] = {"A.IDX", "B.DTA", "C.NEW", "~CH00001.TMP", "../Z.DAT", "sub/S.DAT",
-                                  "",      "FUZZ.JNL", "Z.DAT", "a.idx"};
+constexpr const char* kNames[] = {"A.IDX",    "B.DTA",     "C.NEW", "~CH00001.TMP", "../Z.DAT", "sub/S.DAT",
+                                  "",         "FUZZ.JNL",  "Z.DAT", "a.idx",        "sub/T.NEW", "other/Z.DAT",
+                                  "/Z.DAT",   "sub//S.DAT"};
 constexpr const char* kJournal = "pkg/FUZZ.JNL";
+constexpr uint32_t kGeneration = 77;
 
 std::string name(Input& in) { return kNames[in.byte() % (sizeof kNames / sizeof kNames[0])]; }
 
@@ -51,49 +57,59 @@ void set32(std::vector<uint8_t>& j, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) j[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Makes every checksum match again, so that pokes reach the checks behind them.
+// Makes every record's checksum and the header's match again, so that
+// pokes reach the checks behind them.
 void reseal(std::vector<uint8_t>& j) {
-  if (j.size() < host::kJournalBodyOffset) return;
-  for (size_t at = host::kJournalBodyOffset; at + 10 <= j.size();) {
-    const uint32_t length = get32(j, at + 2);
-    if (length < 10 || at + length > j.size()) break;
-    set32(j, at + length - 4, host::journal_crc32(std::span(j).subspan(at, length - 4)));
+  if (j.size() < host::kJournalHeaderSize) return;
+  set32(j, 24, host::journal_crc32(std::span(j).first(24)));
+  for (size_t at = host::kJournalHeaderSize; at + host::kJournalRecordOverhead <= j.size();) {
+    const uint32_t length = get32(j, at + 4);
+    if (length < host::kJournalRecordOverhead || at + length > j.size()) break;
+    set32(j, at + length - 8, host::journal_crc32(std::span(j).subspan(at, length - 8)));
     at += length;
   }
-  set32(j, 20, host::journal_crc32(std::span(j).subspan(host::kJournalBodyOffset)));
-  set32(j, 24, host::journal_crc32(std::span(j).first(24)));
-  set32(j, 40, host::journal_crc32(std::span(j).subspan(32, 8)));
 }
 
 std::vector<uint8_t> built_journal(Input& in, uint8_t mode) {
-  host::Journal j;
-  j.durability = static_cast<host::Durability>(1 + in.byte() % 2);
-  const auto state = static_cast<host::JournalState>(1 + in.byte() % 3);
-  const uint8_t counted = in.byte();
-  for (int files = in.byte() % 4; files > 0; --files) {
-    host::JournalFile f;
-    f.name = name(in);
-    f.original_size = in.word();
-    for (int ranges = in.byte() % 4; ranges > 0; --ranges) {
-      host::JournalRange r;
-      r.offset = in.word();
-      r.bytes.assign(in.byte() % 80, in.byte());
-      f.ranges.push_back(std::move(r));
+  std::vector<uint8_t> bytes = host::encode_journal_header(kGeneration);
+  uint32_t sequence = 0;
+  for (int records = in.byte() % 5; records > 0; --records) {
+    const uint8_t kind = in.byte();
+    const uint8_t order = in.byte();
+    const uint32_t generation = (order & 0x80) ? kGeneration + 1 : kGeneration;
+    const bool change = (kind & 1) == 0 || sequence == 0;
+    if (change) ++sequence;
+    const uint32_t number = (order & 0x40) ? order % 4 : sequence;
+    std::vector<uint8_t> record;
+    if (change) {
+      host::JournalChange c;
+      c.durability = static_cast<host::Durability>(1 + in.byte() % 2);
+      for (int steps = in.byte() % 4; steps > 0; --steps) {
+        host::JournalStep s;
+        s.kind = static_cast<host::JournalStepKind>(in.byte() % 4);
+        s.from = name(in);
+        s.to = name(in);
+        c.steps.push_back(std::move(s));
+      }
+      for (int files = in.byte() % 4; files > 0; --files) {
+        host::JournalFile f;
+        f.name = name(in);
+        f.cut = in.word();
+        f.size = in.word();
+        for (int ranges = in.byte() % 4; ranges > 0; --ranges) {
+          host::JournalRange r;
+          r.offset = in.word();
+          r.bytes.assign(in.byte() % 80, in.byte());
+          f.ranges.push_back(std::move(r));
+        }
+        c.files.push_back(std::move(f));
+      }
+      record = host::encode_journal_change(c, generation, number);
+    } else {
+      record = host::encode_journal_progress(generation, number, in.byte() % 5);
     }
-    j.files.push_back(std::move(f));
+    bytes.insert(bytes.end(), record.begin(), record.end());
   }
-  for (int steps = in.byte() % 5; steps > 0; --steps) {
-    host::JournalStep s;
-    s.kind = static_cast<host::JournalStepKind>(in.byte() % 4);
-    s.from = name(in);
-    s.to = name(in);
-    j.steps.push_back(std::move(s));
-  }
-  std::vector<uint8_t> body = host::encode_journal_body(j);
-  std::vector<uint8_t> bytes = host::encode_journal_marker(j, body);
-  const std::vector<uint8_t> st = host::encode_journal_state(state, counted % 6);
-  std::copy(st.begin(), st.end(), bytes.begin() + host::kJournalStateOffset);
-  bytes.insert(bytes.end(), body.begin(), body.end());
   for (int pokes = in.byte() % 8; pokes > 0 && !bytes.empty(); --pokes) {
     const uint16_t at = in.word();
     bytes[at % bytes.size()] = in.byte();
@@ -116,49 +132,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 3);
   for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 5);
   mem.load(host::FileImage{{"pkg/A.IDX", a}, {"pkg/B.DTA", b}, {"pkg/~CH00001.TMP", {1, 2, 3}},
-                           {"pkg/sub/S.DAT", {4}}, {"Z.DAT", {5}}, {"other/Z.DAT", {6}}, {kJournal, journal}});
+                           {"pkg/sub/S.DAT", {4}}, {"Z.DAT", {5}}, {"pkg/other/Z.DAT", {6}}, {kJournal, journal}});
   const host::FileImage before = mem.image();
   host::FaultFileSystem fault(&mem);
   fault.log_writes(true);
   host::RecoveryReport report;
-  host::recover_change(fault, kJournal, &report);
+  host::recover_change(fault, kJournal, {"pkg/sub"}, &report);
 
-  const host::ParsedJournal parsed = host::parse_journal(journal);
-  std::set<std::string> named = {kJournal};
-  if (parsed.reading == host::JournalReading::valid) {
-    for (const host::JournalFile& f : parsed.journal.files) named.insert("pkg/" + f.name);
-    for (const host::JournalStep& s : parsed.journal.steps) {
-      if (!s.from.empty()) named.insert("pkg/" + s.from);
-      named.insert("pkg/" + s.to);
+  const host::ParsedJournal parsed = host::parse_journal(journal, {"sub"});
+  const bool valid = parsed.reading == host::JournalReading::valid;
+  std::set<std::string> named = {kJournal}, step_names = {kJournal};
+  if (valid)
+    for (const host::JournalEntry& e : parsed.changes) {
+      for (const host::JournalFile& f : e.change.files) named.insert("pkg/" + f.name);
+      for (const host::JournalStep& s : e.change.steps)
+        for (const std::string* n : {&s.from, &s.to})
+          if (!n->empty()) {
+            named.insert("pkg/" + *n);
+            step_names.insert("pkg/" + *n);
+          }
     }
-  }
   for (const host::WriteRecord& r : fault.write_log()) {
-    if (parsed.reading != host::JournalReading::valid &&
-        !(r.kind == host::WriteKind::remove && r.path == kJournal))
-      std::abort();  // an unreadable journal may only be removed
-    if (!named.count(host::memory_path_key(r.path))) std::abort();
-    if (r.kind == host::WriteKind::rename && !named.count(host::memory_path_key(r.to))) std::abort();
-    if (r.path == kJournal) {
-      if (r.kind == host::WriteKind::write &&
-          (r.offset != host::kJournalStateOffset || r.bytes.size() != host::kJournalStateSize))
-        std::abort();  // only the state record is rewritten
+    if (!valid) {
+      // A damaged journal changes nothing; one without a header may only go.
+      if (parsed.reading == host::JournalReading::damaged) std::abort();
+      if (r.kind != host::WriteKind::remove || r.path != kJournal) std::abort();
+      continue;
+    }
+    const std::string path = host::memory_path_key(r.path);
+    if (!named.count(path)) std::abort();
+    if (r.kind == host::WriteKind::rename && !step_names.count(host::memory_path_key(r.to))) std::abort();
+    if ((r.kind == host::WriteKind::create || r.kind == host::WriteKind::rename || r.kind == host::WriteKind::remove) &&
+        !step_names.count(path))
+      std::abort();  // names change only as a step says
+    if (path == kJournal) {
+      if (r.kind == host::WriteKind::write && (r.offset < parsed.end || r.bytes.empty() || r.bytes[0] != 2))
+        std::abort();  // only progress records, past the complete ones
+      if (r.kind == host::WriteKind::truncate && r.offset != 0) std::abort();
       continue;
     }
     if (r.kind != host::WriteKind::write && r.kind != host::WriteKind::truncate) continue;
-    const host::JournalFile* file = nullptr;
-    for (const host::JournalFile& f : parsed.journal.files)
-      if ("pkg/" + f.name == r.path) file = &f;
-    if (file == nullptr) std::abort();  // bytes go only to files with a record
-    if (r.kind == host::WriteKind::truncate) {
-      if (r.offset != file->original_size) std::abort();
-      continue;
-    }
-    bool inside = false;
-    for (const host::JournalRange& range : file->ranges)
-      inside = inside || (r.offset >= range.offset && r.offset + r.bytes.size() <= range.offset + range.bytes.size());
-    if (!inside) std::abort();
+    bool allowed = false;
+    for (const host::JournalEntry& e : parsed.changes)
+      for (const host::JournalFile& f : e.change.files) {
+        if ("pkg/" + f.name != path) continue;
+        if (r.kind == host::WriteKind::truncate) {
+          allowed = allowed || r.offset == f.cut || r.offset == f.size;
+          continue;
+        }
+        for (const host::JournalRange& range : f.ranges)
+          allowed = allowed ||
+                    (r.offset >= range.offset && r.offset + r.bytes.size() <= range.offset + range.bytes.size());
+      }
+    if (!allowed) std::abort();  // bytes only inside recorded ranges, cuts only to recorded lengths
   }
-  // Files that the journal does not name are as they were.
+  // Files that no record names are as they were.
   const host::FileImage after = mem.image();
   for (const auto& [path, bytes] : before) {
     if (named.count(path)) continue;

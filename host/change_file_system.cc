@@ -1,10 +1,11 @@
 // The change layer: writes held in memory during a change, landed at its
-// commit through a rollback journal.
+// commit through a redo journal.
 #include "host/change_file_system.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 
 #include "host/fault_file_system.h"
@@ -35,6 +36,7 @@ FileResult commit_failure(int error, int64_t left = 0) {
 
 ChangeFileSystem::~ChangeFileSystem() {
   if (depth_ > 0) end_change(false);
+  checkpoint_all();
 }
 
 std::string ChangeFileSystem::key_of(const std::string& path) {
@@ -43,7 +45,12 @@ std::string ChangeFileSystem::key_of(const std::string& path) {
 }
 
 bool ChangeFileSystem::in_change_directory(const std::string& key) const {
-  return path_directory(key) == directory_key_ && is_plain_file_name(path_name(key));
+  return allowed_keys_.count(path_directory(key)) && is_plain_file_name(path_name(key));
+}
+
+std::string ChangeFileSystem::relative_name(const std::string& key) const {
+  if (directory_key_.empty()) return key;
+  return key.substr(directory_key_ == "/" ? 1 : directory_key_.size() + 1);
 }
 
 ChangeFileSystem::Open* ChangeFileSystem::find(int32_t file) {
@@ -124,7 +131,14 @@ std::shared_ptr<ChangeFileSystem::Entry> ChangeFileSystem::entry_of(int32_t file
     *error = EBADF;
     return nullptr;
   }
-  return entry_at(o->path, error);
+  std::shared_ptr<Entry> e = entry_at(o->path, error);
+  // The caller's own file reads the original bytes as well as a file this
+  // layer would open for them.
+  if (e && file < kOwnNumbers && o->mode != OpenMode::write && e->base_file < 0 && e->origin == o->path) {
+    e->base_file = file;
+    e->base_borrowed = true;
+  }
+  return e;
 }
 
 // ---- Reading and writing a file held by the change ----
@@ -212,15 +226,29 @@ FileResult ChangeFileSystem::begin_change(const std::string& journal_path, Durab
   }
   const std::string key = key_of(journal_path);
   if (key.empty() || key == "/") return file_error(EINVAL);
-  FileInfo info;
-  FileResult r = inner_->stat(key, &info);
-  if (!r.ok()) return r;
-  if (info.exists) return file_error(EEXIST);
+  if (!journals_.count(key)) {
+    FileInfo info;
+    FileResult r = inner_->stat(key, &info);
+    if (!r.ok()) return r;
+    if (info.exists) return file_error(EEXIST);
+  }
   journal_path_ = key;
   directory_key_ = path_directory(key);
+  allowed_keys_ = {directory_key_};
   durability_ = durability;
   depth_ = 1;
   doomed_ = false;
+  return file_value(0);
+}
+
+FileResult ChangeFileSystem::allow_directory(const std::string& directory) {
+  if (depth_ == 0) return file_error(EINVAL);
+  std::string relative;
+  if (!relative_directory(directory_key_, directory, &relative)) return file_error(EXDEV);
+  // Room for a plain name behind it in the journal's paths.
+  if (!relative.empty() && (!is_plain_relative_path(relative) || relative.size() + 13 > kJournalMaxPath))
+    return file_error(EXDEV);
+  allowed_keys_.insert(key_of(directory));
   return file_value(0);
 }
 
@@ -241,40 +269,160 @@ FileResult ChangeFileSystem::abandon_change() {
 }
 
 FileResult ChangeFileSystem::recover_change(const std::string& journal_path, RecoveryReport* report) {
-  return host::recover_change(*inner_, key_of(journal_path), report);
+  return recover_change(journal_path, {}, report);
 }
 
-std::string ChangeFileSystem::fresh_name(std::set<std::string>* taken) {
+FileResult ChangeFileSystem::recover_change(const std::string& journal_path,
+                                            const std::vector<std::string>& directories, RecoveryReport* report) {
+  const std::string key = key_of(journal_path);
+  if (journals_.count(key)) {
+    // Its changes are in the files already; it is this run's own.
+    if (report != nullptr) *report = RecoveryReport{};
+    return file_value(0);
+  }
+  return host::recover_change(*inner_, key, directories, report);
+}
+
+std::string ChangeFileSystem::fresh_name(std::set<std::string>* taken, const std::string& directory_key) {
   for (uint32_t n = 1;; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "~CH%05X.TMP", n & 0xFFFFF);
-    const std::string key = path_join(directory_key_, name);
+    const std::string key = path_join(directory_key, name);
     FileInfo info;
     if (taken->count(key) || names_.count(key) || vacated_.count(key)) continue;
     if (inner_->stat(key, &info).ok() && info.exists) continue;
     taken->insert(key);
-    return name;
+    return key;
   }
 }
 
-FileResult ChangeFileSystem::write_contents(const Entry& e) {
-  FileResult f = inner_->open(e.path, OpenMode::read_write);
-  if (!f.ok()) return f;
-  const int32_t file = static_cast<int32_t>(f.value);
-  FileResult r = file_value(0);
-  if (e.cut < e.base_size) r = inner_->truncate(file, e.cut);
-  uint64_t end = std::min(e.cut, e.base_size);
-  for (auto it = e.pages.begin(); r.ok() && it != e.pages.end(); ++it) {
-    const uint64_t start = it->first * kPage;
-    if (start >= e.size) break;
-    const uint64_t n = std::min<uint64_t>(kPage, e.size - start);
-    r = write_whole(*inner_, file, start, it->second.data(), static_cast<size_t>(n));
-    end = std::max(end, start + n);
+namespace {
+
+// A change's steps noted in its journal as they are carried out (at
+// "power" each after the directories it changed are synced).
+struct CommitNote final : JournalStepNote {
+  FileSystem* fs = nullptr;
+  int32_t journal = -1;
+  uint32_t generation = 0;
+  uint32_t sequence = 0;
+  uint64_t* end = nullptr;
+  bool power = false;
+  std::vector<std::string> directories;
+  uint16_t noted = 0;
+
+  FileResult note(uint16_t steps_done) override {
+    if (power)
+      for (const std::string& d : directories) sync_directory(*fs, d);
+    const std::vector<uint8_t> bytes = encode_journal_progress(generation, sequence, steps_done);
+    FileResult r = write_whole(*fs, journal, *end, bytes.data(), bytes.size());
+    if (r.ok() && power) r = fs->sync_data(journal);
+    if (!r.ok()) return r;
+    *end += bytes.size();
+    noted = steps_done;
+    return r;
   }
-  if (r.ok() && end != e.size) r = inner_->truncate(file, e.size);
-  if (r.ok() && durability_ == Durability::power) r = inner_->sync(file);
-  FileResult c = inner_->close(file);
-  return r.ok() ? c : r;
+};
+
+uint32_t fresh_generation() {
+  static uint32_t counter = 0;
+  const uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return static_cast<uint32_t>(t ^ (t >> 32)) * 2654435761u + ++counter;
+}
+
+}  // namespace
+
+FileResult ChangeFileSystem::open_journal(const std::string& key, JournalState** out, bool* made) {
+  *made = false;
+  if (auto it = journals_.find(key); it != journals_.end()) {
+    *out = &it->second;
+    return file_value(0);
+  }
+  FileResult f = inner_->create(key, true);
+  if (!f.ok()) return f;
+  JournalState j;
+  j.file = static_cast<int32_t>(f.value);
+  j.generation = fresh_generation();
+  const std::vector<uint8_t> header = encode_journal_header(j.generation);
+  FileResult r = write_whole(*inner_, j.file, 0, header.data(), header.size());
+  if (!r.ok()) {
+    inner_->close(j.file);
+    inner_->remove(key);
+    return r;
+  }
+  j.end = kJournalHeaderSize;
+  *made = true;
+  *out = &journals_.emplace(key, std::move(j)).first->second;
+  return file_value(0);
+}
+
+FileResult ChangeFileSystem::checkpoint_journal(const std::string& key, bool remove) {
+  auto it = journals_.find(key);
+  if (it == journals_.end()) return file_value(0);
+  JournalState& j = it->second;
+  FileResult r = file_value(0);
+  if (j.power) {
+    for (const std::string& file_key : j.changed) {
+      FileResult o = inner_->open(file_key, OpenMode::read);
+      if (!o.ok()) continue;  // removed or renamed since: nothing of it to keep under that name
+      FileResult s = inner_->sync(static_cast<int32_t>(o.value));
+      inner_->close(static_cast<int32_t>(o.value));
+      if (!s.ok() && r.ok()) r = s;
+    }
+    for (const std::string& d : j.directories) sync_directory(*inner_, d);
+  }
+  if (!r.ok()) return r;
+  for (const std::string& file_key : j.changed)
+    if (auto jt = journaled_.find(file_key); jt != journaled_.end() && jt->second == key) journaled_.erase(jt);
+  const bool power = j.power;
+  j.changed.clear();
+  j.directories.clear();
+  j.power = false;
+  if (remove) {
+    // Emptied before it goes, so that a removal that a power cut undoes
+    // leaves nothing to replay.
+    r = inner_->truncate(j.file, 0);
+    if (r.ok() && power) r = inner_->sync_data(j.file);
+    inner_->close(j.file);
+    journals_.erase(it);
+    if (r.ok()) r = inner_->remove(key);
+    return r;
+  }
+  // Used again from its start: the new generation makes every record in
+  // it stale, without changing its size.
+  j.generation = j.generation + 1 == 0 ? 1 : j.generation + 1;
+  const std::vector<uint8_t> header = encode_journal_header(j.generation);
+  r = write_whole(*inner_, j.file, 0, header.data(), header.size());
+  if (r.ok() && power) r = inner_->sync_data(j.file);
+  j.end = kJournalHeaderSize;
+  j.sequence = 0;
+  return r;
+}
+
+FileResult ChangeFileSystem::checkpoint(const std::string& journal_path) {
+  return checkpoint_journal(key_of(journal_path), true);
+}
+
+FileResult ChangeFileSystem::checkpoint_all() {
+  std::vector<std::string> keys;
+  for (const auto& [key, j] : journals_) keys.push_back(key);
+  FileResult result = file_value(0);
+  for (const std::string& key : keys) {
+    FileResult r = checkpoint_journal(key, true);
+    if (!r.ok() && result.ok()) result = r;
+  }
+  return result;
+}
+
+FileResult ChangeFileSystem::settle(const std::string& file_key, const std::string& journal) {
+  auto it = journaled_.find(file_key);
+  if (it == journaled_.end() || it->second == journal) return file_value(0);
+  const std::string owner = it->second;
+  return checkpoint_journal(owner, false);
+}
+
+FileResult ChangeFileSystem::settle_open(int32_t file) {
+  const Open* o = find(file);
+  return o == nullptr ? file_value(0) : settle(o->path);
 }
 
 FileResult ChangeFileSystem::commit_change() {
@@ -288,142 +436,182 @@ FileResult ChangeFileSystem::commit_change() {
     return commit_failure(ECANCELED);
   }
 
-  // What the change does: the steps in the order carried out, the
-  // original bytes of every range about to be written.
-  Journal journal;
-  journal.durability = durability_;
-  std::set<std::string> taken;
-  std::vector<JournalStep> first_hops, second_hops, creates;
-  std::vector<std::string> aside_names;
-  std::vector<const Entry*> to_write;
+  // What the change does: the steps in the order carried out (removes and
+  // renames to fresh names first, then from those to the new names, then
+  // creates, so that no step needs a name a later one frees), and the new
+  // bytes of every page written.
+  JournalChange change;
+  change.durability = durability_;
+  std::set<std::string> taken, written, step_directories;
+  std::vector<JournalStep> second_hops, creates;
+  std::vector<JournalOpenFile> open_files;
   for (const std::shared_ptr<Entry>& e : entries_) {
     if (e->origin.empty()) {
       if (e->path.empty()) continue;
-      creates.push_back(JournalStep{JournalStepKind::create, {}, path_name(e->path)});
-      to_write.push_back(e.get());
-      continue;
-    }
-    if (e->path != e->origin) {
-      const std::string temp = fresh_name(&taken);
-      const bool removed = e->path.empty();
-      first_hops.push_back(JournalStep{removed ? JournalStepKind::set_aside : JournalStepKind::rename,
-                                       path_name(e->origin), temp});
-      if (removed) {
-        aside_names.push_back(temp);
+      creates.push_back(JournalStep{JournalStepKind::create, {}, relative_name(e->path)});
+      step_directories.insert(path_directory(e->path));
+    } else if (e->path != e->origin) {
+      step_directories.insert(path_directory(e->origin));
+      if (e->path.empty()) {
+        change.steps.push_back(JournalStep{JournalStepKind::remove, relative_name(e->origin), {}});
         continue;
       }
-      second_hops.push_back(JournalStep{JournalStepKind::rename, temp, path_name(e->path)});
+      const std::string temp = fresh_name(&taken, path_directory(e->origin));
+      change.steps.push_back(JournalStep{JournalStepKind::rename, relative_name(e->origin), relative_name(temp)});
+      second_hops.push_back(JournalStep{JournalStepKind::rename, relative_name(temp), relative_name(e->path)});
+      step_directories.insert(path_directory(e->path));
     }
-    if (e->pages.empty() && e->size == e->base_size && e->cut == e->base_size) continue;
+    const bool created = e->origin.empty();
+    if (!created && e->pages.empty() && e->size == e->base_size && e->cut == e->base_size) continue;
     JournalFile jf;
-    jf.name = path_name(e->origin);
-    jf.original_size = static_cast<uint32_t>(e->base_size);
-    const uint64_t pages = (e->base_size + kPage - 1) / kPage;
-    for (uint64_t p = 0; p < pages; ++p) {
-      if (!e->pages.count(p) && (p + 1) * kPage <= e->cut) continue;
-      const uint64_t start = p * kPage, n = std::min<uint64_t>(kPage, e->base_size - start);
+    jf.name = relative_name(e->path);
+    jf.cut = static_cast<uint32_t>(std::min(e->cut, e->base_size));
+    jf.size = static_cast<uint32_t>(e->size);
+    for (const auto& [page, bytes] : e->pages) {
+      const uint64_t start = page * kPage;
+      if (start >= e->size) break;
+      const uint64_t n = std::min<uint64_t>(kPage, e->size - start);
       if (jf.ranges.empty() || jf.ranges.back().offset + jf.ranges.back().bytes.size() != start)
         jf.ranges.push_back(JournalRange{static_cast<uint32_t>(start), {}});
-      std::vector<uint8_t>& bytes = jf.ranges.back().bytes;
-      const size_t old = bytes.size();
-      bytes.resize(old + static_cast<size_t>(n));
-      FileResult r = read_base(*e, start, bytes.data() + old, n);
-      if (!r.ok()) {
-        end_change(false);
-        return commit_failure(r.error);
-      }
+      std::vector<uint8_t>& out = jf.ranges.back().bytes;
+      out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
     }
-    journal.files.push_back(std::move(jf));
-    to_write.push_back(e.get());
+    // A caller's file is written as it is open, but only under its own
+    // name (a file's name is what a crash test's write log goes by).
+    if (!created && e->path == e->origin)
+      for (const auto& [number, o] : open_)
+        if (number < kOwnNumbers && o.entry == e && o.mode != OpenMode::read) {
+          open_files.push_back(JournalOpenFile{jf.name, number});
+          break;
+        }
+    written.insert(e->path);
+    change.files.push_back(std::move(jf));
   }
-  for (auto* list : {&first_hops, &second_hops, &creates})
-    journal.steps.insert(journal.steps.end(), list->begin(), list->end());
-  if (journal.steps.empty() && to_write.empty()) {
+  for (auto* list : {&second_hops, &creates}) change.steps.insert(change.steps.end(), list->begin(), list->end());
+  if (change.steps.empty() && change.files.empty()) {
     end_change(true);
     return file_value(0);
   }
-  if (journal.files.size() > kJournalMaxRecords || journal.steps.size() > kJournalMaxRecords) {
+  if (change.files.size() > kJournalMaxRecords || change.steps.size() > kJournalMaxRecords) {
     end_change(false);
     return commit_failure(EFBIG);
   }
+  // Files that another journal holds changes of: that journal goes first.
+  for (const std::shared_ptr<Entry>& e : entries_)
+    for (const std::string* key : {&e->origin, &e->path}) {
+      if (key->empty()) continue;
+      FileResult s = settle(*key, journal_path_);
+      if (!s.ok()) {
+        end_change(false);
+        return commit_failure(s.error);
+      }
+    }
 
   const bool power = durability_ == Durability::power;
-  // The journal, whole, before any file changes; its marker last.
-  FileResult f = inner_->create(journal_path_, true);
-  if (!f.ok()) {
-    end_change(false);
-    return commit_failure(f.error);
-  }
-  const int32_t jfile = static_cast<int32_t>(f.value);
-  const std::vector<uint8_t> body = encode_journal_body(journal);
-  const std::vector<uint8_t> marker = encode_journal_marker(journal, body);
-  FileResult r = write_whole(*inner_, jfile, kJournalBodyOffset, body.data(), body.size());
-  if (r.ok() && power) r = inner_->sync(jfile);
-  if (r.ok()) r = write_whole(*inner_, jfile, 0, marker.data(), marker.size());
-  if (r.ok() && power) r = inner_->sync(jfile);
+  JournalState* j = nullptr;
+  bool made = false;
+  FileResult r = open_journal(journal_path_, &j, &made);
   if (!r.ok()) {
-    // No file was touched: the journal only has to go.
-    inner_->close(jfile);
-    inner_->remove(journal_path_);
     end_change(false);
     return commit_failure(r.error);
   }
-  if (power) sync_directory(*inner_, directory_key_);
-
-  // The steps, each noted as done, then the contents.
-  for (size_t i = 0; r.ok() && i < journal.steps.size(); ++i) {
-    const JournalStep& s = journal.steps[i];
-    const std::string to = path_join(directory_key_, s.to);
-    if (s.kind == JournalStepKind::create) {
-      FileResult c = inner_->create(to, true);
-      r = c.ok() ? inner_->close(static_cast<int32_t>(c.value)) : c;
-    } else {
-      r = inner_->rename(path_join(directory_key_, s.from), to);
-    }
-    if (r.ok()) {
-      const std::vector<uint8_t> state = encode_journal_state(JournalState::applying, static_cast<uint16_t>(i + 1));
-      r = write_whole(*inner_, jfile, kJournalStateOffset, state.data(), state.size());
-      if (r.ok() && power) r = inner_->sync(jfile);
+  // A change that moves names is the only one of its generation, checkpointed
+  // before and after: no replay ever meets a name that a change before or
+  // after it moved.
+  if (!change.steps.empty() && j->sequence > 0) {
+    r = checkpoint_journal(journal_path_, false);
+    if (!r.ok()) {
+      end_change(false);
+      return commit_failure(r.error);
     }
   }
-  for (size_t i = 0; r.ok() && i < to_write.size(); ++i) r = write_contents(*to_write[i]);
-  if (r.ok() && power && !journal.steps.empty()) sync_directory(*inner_, directory_key_);
-  // With files set aside, the change is marked done before they go, so
-  // that a crash in between finishes it rather than rolling back without
-  // them; without, removing the journal alone lands the change.
-  if (r.ok() && !aside_names.empty()) {
-    const std::vector<uint8_t> state = encode_journal_state(JournalState::done, static_cast<uint16_t>(journal.steps.size()));
-    r = write_whole(*inner_, jfile, kJournalStateOffset, state.data(), state.size());
-    if (r.ok() && power) r = inner_->sync(jfile);
-  }
-  inner_->close(jfile);
+  const std::vector<uint8_t> record = encode_journal_change(change, j->generation, j->sequence + 1);
+  r = write_whole(*inner_, j->file, j->end, record.data(), record.size());
+  if (r.ok() && power) r = inner_->sync_data(j->file);
+  if (r.ok() && power && !j->synced_once) sync_directory(*inner_, directory_key_);
   if (!r.ok()) {
-    RecoveryReport report;
-    const FileResult back = host::recover_change(*inner_, journal_path_, &report);
+    // Not landed, and no file touched yet.  A record cut short is no
+    // record, but one that a failed write may still have put down whole
+    // is spoiled at its start so that no recovery takes it up.
+    int64_t left = 0;
+    if (made) {
+      inner_->close(j->file);
+      journals_.erase(journal_path_);
+      if (!inner_->remove(journal_path_).ok()) left = 1;
+    } else {
+      const uint8_t zeros[kJournalRecordFront] = {};
+      if (!write_whole(*inner_, j->file, j->end, zeros, sizeof zeros).ok() &&
+          !inner_->truncate(j->file, j->end).ok())
+        left = 1;
+      if (left == 1) {
+        // The journal is no longer one this layer can vouch for.
+        inner_->close(j->file);
+        journals_.erase(journal_path_);
+      }
+    }
     end_change(false);
-    return commit_failure(r.error, back.ok() ? 0 : 1);
+    return commit_failure(r.error, left);
   }
+  j->synced_once = j->synced_once || power;
+  j->end += record.size();
+  ++j->sequence;
 
-  // Landed: what is left is tidying up.
-  FileResult tidy = file_value(0);
-  for (const std::string& name : aside_names) {
-    FileResult d = inner_->remove(path_join(directory_key_, name));
-    if (!d.ok() && tidy.ok()) tidy = d;
+  // Landed.  Its steps and bytes now, tried once more when a write fails
+  // (each step is noted as carried out, each page written over whatever is
+  // there), then left to recovery.
+  CommitNote note;
+  note.fs = inner_;
+  note.journal = j->file;
+  note.generation = j->generation;
+  note.sequence = j->sequence;
+  note.end = &j->end;
+  note.power = power;
+  note.directories.assign(step_directories.begin(), step_directories.end());
+  std::string message;
+  r = apply_journal_change(*inner_, directory_key_, change, 0, &note, open_files, &message);
+  if (!r.ok()) {
+    message.clear();
+    r = apply_journal_change(*inner_, directory_key_, change, note.noted, &note, open_files, &message);
   }
-  if (tidy.ok()) {
-    tidy = inner_->remove(journal_path_);
-    if (tidy.ok() && power) sync_directory(*inner_, directory_key_);
+  if (!r.ok()) {
+    inner_->close(j->file);
+    for (auto it = journaled_.begin(); it != journaled_.end();)
+      it = it->second == journal_path_ ? journaled_.erase(it) : std::next(it);
+    journals_.erase(journal_path_);
+    end_change(false);
+    return commit_failure(r.error, 1);
   }
+  j->power = j->power || power;
+  for (const std::string& key : written) {
+    j->changed.insert(key);
+    journaled_[key] = journal_path_;
+  }
+  j->directories.insert(step_directories.begin(), step_directories.end());
+  if (!change.steps.empty()) j->directories.insert(directory_key_);
+  const bool checkpoint_now = !change.steps.empty() || j->end > kJournalCheckpointSize;
+  const std::string key = journal_path_;
   end_change(true);
-  if (!tidy.ok()) {
-    return commit_failure(tidy.error, 2);
+  if (checkpoint_now) {
+    FileResult c = checkpoint_journal(key, false);
+    if (!c.ok()) c = checkpoint_journal(key, false);
+    if (!c.ok()) {
+      // The change stands; the journal, no longer one to append to, is
+      // left for recovery.
+      if (auto it = journals_.find(key); it != journals_.end()) {
+        inner_->close(it->second.file);
+        for (auto jt = journaled_.begin(); jt != journaled_.end();)
+          jt = jt->second == key ? journaled_.erase(jt) : std::next(jt);
+        journals_.erase(it);
+      }
+      return commit_failure(c.error, 2);
+    }
   }
   return file_value(0);
 }
 
 void ChangeFileSystem::end_change(bool landed) {
   for (const std::shared_ptr<Entry>& e : entries_)
-    if (e->base_file >= 0) inner_->close(e->base_file);
+    if (e->base_file >= 0 && !e->base_borrowed) inner_->close(e->base_file);
   for (auto& [number, o] : open_) {
     if (!o.entry) continue;
     if (landed) {
@@ -438,6 +626,7 @@ void ChangeFileSystem::end_change(bool landed) {
   names_.clear();
   vacated_.clear();
   entries_.clear();
+  allowed_keys_.clear();
   depth_ = 0;
   doomed_ = false;
 }
@@ -466,6 +655,10 @@ FileResult ChangeFileSystem::open(const std::string& path, OpenMode mode) {
 
 FileResult ChangeFileSystem::create(const std::string& path, bool exclusive) {
   if (depth_ == 0 || path.empty()) {
+    if (!journaled_.empty()) {
+      FileResult s = settle(key_of(path));
+      if (!s.ok()) return s;
+    }
     FileResult r = inner_->create(path, exclusive);
     if (r.ok()) put_open(static_cast<int32_t>(r.value), Open{key_of(path), OpenMode::read_write, nullptr, -1});
     return r;
@@ -502,7 +695,14 @@ FileResult ChangeFileSystem::create(const std::string& path, bool exclusive) {
 FileResult ChangeFileSystem::close(int32_t file) {
   auto it = open_.find(file);
   if (file < kOwnNumbers) {
-    if (it != open_.end()) drop_open(it);
+    if (it != open_.end()) {
+      Entry* e = it->second.entry.get();
+      if (e != nullptr && e->base_borrowed && e->base_file == file) {
+        e->base_file = -1;
+        e->base_borrowed = false;
+      }
+      drop_open(it);
+    }
     return inner_->close(file);
   }
   if (it == open_.end()) return file_error(EBADF);
@@ -533,6 +733,10 @@ FileResult ChangeFileSystem::read_at(int32_t file, int64_t offset, void* buffer,
 FileResult ChangeFileSystem::write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) {
   Open* o = file < kOwnNumbers && depth_ == 0 ? nullptr : find(file);
   if (depth_ == 0) {
+    if (!journaled_.empty()) {
+      FileResult s = settle_open(file);
+      if (!s.ok()) return s;
+    }
     if (file < kOwnNumbers) return inner_->write_at(file, offset, buffer, count);
     return o != nullptr && o->inner >= 0 ? inner_->write_at(o->inner, offset, buffer, count) : file_error(EBADF);
   }
@@ -558,6 +762,10 @@ FileResult ChangeFileSystem::size(int32_t file) {
 FileResult ChangeFileSystem::truncate(int32_t file, uint64_t size) {
   Open* o = file < kOwnNumbers && depth_ == 0 ? nullptr : find(file);
   if (depth_ == 0) {
+    if (!journaled_.empty()) {
+      FileResult s = settle_open(file);
+      if (!s.ok()) return s;
+    }
     if (file < kOwnNumbers) return inner_->truncate(file, size);
     return o != nullptr && o->inner >= 0 ? inner_->truncate(o->inner, size) : file_error(EBADF);
   }
@@ -625,6 +833,11 @@ FileResult ChangeFileSystem::stat(const std::string& path, FileInfo* info) {
 
 FileResult ChangeFileSystem::rename(const std::string& from, const std::string& to) {
   if (depth_ == 0) {
+    if (!journaled_.empty()) {
+      FileResult s = settle(key_of(from));
+      if (s.ok()) s = settle(key_of(to));
+      if (!s.ok()) return s;
+    }
     FileResult r = inner_->rename(from, to);
     if (r.ok()) {
       const std::string a = key_of(from), b = key_of(to);
@@ -654,7 +867,13 @@ FileResult ChangeFileSystem::rename(const std::string& from, const std::string& 
 }
 
 FileResult ChangeFileSystem::remove(const std::string& path) {
-  if (depth_ == 0 || path.empty()) return inner_->remove(path);
+  if (depth_ == 0 || path.empty()) {
+    if (!journaled_.empty()) {
+      FileResult s = settle(key_of(path));
+      if (!s.ok()) return s;
+    }
+    return inner_->remove(path);
+  }
   const std::string key = key_of(path);
   int error = 0;
   std::shared_ptr<Entry> e = entry_at(key, &error);
@@ -667,13 +886,16 @@ FileResult ChangeFileSystem::remove(const std::string& path) {
 
 FileResult ChangeFileSystem::list_directory(const std::string& path, std::vector<std::string>* names) {
   FileResult r = inner_->list_directory(path, names);
-  if (!r.ok() || depth_ == 0 || key_of(path) != directory_key_) return r;
+  if (!r.ok() || depth_ == 0) return r;
+  const std::string directory = key_of(path);
+  if (!allowed_keys_.count(directory)) return r;
   std::set<std::string> shown;
   for (const std::string& name : *names) {
-    const std::string key = path_join(directory_key_, name);
+    const std::string key = path_join(directory, name);
     if (!vacated_.count(key) || names_.count(key)) shown.insert(name);
   }
-  for (const auto& [key, e] : names_) shown.insert(path_name(key));
+  for (const auto& [key, e] : names_)
+    if (path_directory(key) == directory) shown.insert(path_name(key));
   names->assign(shown.begin(), shown.end());
   return r;
 }

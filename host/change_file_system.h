@@ -1,7 +1,9 @@
-// A file system around another one that makes a run of changes to several
-// files of one directory land whole or not at all.
+// A file system around another one that makes a run of changes to files
+// of one directory (and of subdirectories of it that the change allows)
+// land whole or not at all.
 //
 //   fs.begin_change(dir + "/PAIR.JNL", Durability::process);
+//   fs.allow_directory(dir + "/MARKET");   // when files there change too
 //   ... writes, truncates, creates, renames, removes through fs ...
 //   fs.commit_change();        // or fs.abandon_change()
 //
@@ -11,33 +13,44 @@
 // 512-byte pages) and reads, sizes, stat and directory lists through this
 // layer see them; creates, renames and removes are held too.  Nothing
 // reaches the files before commit_change, which
-//   1. writes a rollback journal (change_journal.h) at the given path:
-//      the original size and bytes of every range about to be written,
-//      and the directory steps; its marker last (power: synced, with the
-//      directory, before and after the marker);
-//   2. carries out the steps (a removed or renamed file first goes to a
-//      fresh name beside it), noting each in the journal;
-//   3. writes every changed file (power: synced);
-//   4. marks the journal done when files were set aside and removes them,
-//      then removes the journal (power: and syncs the directory); that
-//      removal is the moment the change has landed.
-// A crash at any point leaves a journal that recover_change undoes (or,
-// once marked done, finishes): the files are then exactly as before the
-// change or exactly as after it.  After a completed change they hold the
-// bytes that the same calls without this layer would have left.
+//   1. appends one record to the journal at the given path (a redo log,
+//      change_journal.h): the new bytes of every changed page, every
+//      file's new size, the directory steps; at "power" the journal is
+//      synced once (and its directory once, when the journal was made).
+//      The change has landed when its record is complete;
+//   2. carries out the steps (a renamed file goes through a fresh name
+//      beside it) and writes the pages, without syncing any file.
+// A failure before the record is complete leaves every file untouched:
+// nothing is applied before, so nothing needs undoing, and the record's
+// start is overwritten so that no recovery takes it up.  A crash at any
+// point after leaves a record that recover_change carries out again: the
+// files are then exactly as before the change or exactly as after it.
+// After a completed change they hold the bytes that the same calls
+// without this layer would have left.
+//
+// The journal stays while its files are in use: a checkpoint syncs the
+// files changed since the last one (at "power") and empties it.  The
+// layer checkpoints on its own after a change with directory steps, when
+// the journal passes kJournalCheckpointSize (used again from its start
+// then), before a file of a journal is changed outside it (a plain write,
+// a change through another journal), and at checkpoint_all (a program's
+// end or exec: the journal is removed then).
 //
 // What a caller sees:
 //   - during a change, write_at and truncate succeed unless the call
 //     itself is wrong (EBADF, EINVAL, EFBIG as below) - a full disk cannot
-//     show yet; changing a file outside the journal's directory, or whose
+//     show yet; changing a file outside the allowed directories, or whose
 //     name is not a plain DOS name, fails with EXDEV; sync succeeds and
 //     does nothing; a lock on a file created in the change succeeds;
+//   - begin_change gives EEXIST for a journal that this layer did not make
+//     (one left by an earlier run: recover_change first);
 //   - commit_change gives the error of the first failed write of the
-//     commit (ENOSPC for a full disk, EEXIST when a journal is already
-//     there), after rolling every file back in the same process; when even
-//     that fails the journal stays for recover_change and the result's
-//     value is 1.  A failure after the change has landed (removing the
-//     journal) is reported the same way with value 2: the change stands;
+//     commit (ENOSPC for a full disk) with value 0 when every file is as
+//     before.  A failure after the record is complete is tried once more;
+//     when that fails too, the result's value is 1: the journal is left
+//     for recover_change, which brings the files to the state after the
+//     change (begin_change gives EEXIST until then).  A failed checkpoint
+//     after a landed change gives value 2: the change stands;
 //   - an inner abandon_change throws away everything held so far, and the
 //     outermost commit_change then fails with ECANCELED;
 //   - a file created, or opened under a name it got, in a change carries a
@@ -69,21 +82,29 @@ class ChangeFileSystem final : public FileSystem {
 
   // Opens a change whose journal is the host path; a change inside an open
   // one joins it (the stronger durability holds).  EEXIST when a journal
-  // is already there (recover_change first).
+  // this layer did not make is there (recover_change first).
   FileResult begin_change(const std::string& journal_path, Durability durability);
+  // Lets the open change change files of the directory too: the journal's
+  // own or one inside it whose every part is a plain DOS name (EXDEV
+  // otherwise; EINVAL with no change open).
+  FileResult allow_directory(const std::string& directory);
   // Lands the change (the outermost commit) or closes an inner one.
   FileResult commit_change();
   // Throws away what the change holds; every file stays as it was.
   FileResult abandon_change();
   bool in_change() const { return depth_ > 0; }
-  // recover_change of change_journal.h on the file system inside.
+  // recover_change of change_journal.h on the file system inside, for a
+  // journal whose records may name files of `directories` (host paths)
+  // besides the journal's own; nothing to do for a journal of this layer.
   FileResult recover_change(const std::string& journal_path, RecoveryReport* report);
-  // Makes every landed change of that journal lasting in its files and
-  // leaves no journal file behind; called when the files are closed for
-  // good (a pair's close, a program's end).  Each commit removes its own
-  // journal today, so there is nothing left to do.
-  FileResult checkpoint(const std::string& journal_path) { (void)journal_path; return FileResult{}; }
-  FileResult checkpoint_all() { return FileResult{}; }
+  FileResult recover_change(const std::string& journal_path, const std::vector<std::string>& directories,
+                            RecoveryReport* report);
+  // Makes every landed change of that journal lasting in its files (at
+  // "power") and leaves no journal file behind; for when the files are
+  // closed for good (a pair's close for good, a program's end), not after
+  // every change.
+  FileResult checkpoint(const std::string& journal_path);
+  FileResult checkpoint_all();
 
   FileResult open(const std::string& path, OpenMode mode) override;
   FileResult create(const std::string& path, bool exclusive) override;
@@ -94,6 +115,7 @@ class ChangeFileSystem final : public FileSystem {
   FileResult size(int32_t file) override;
   FileResult truncate(int32_t file, uint64_t size) override;
   FileResult sync(int32_t file) override;
+  FileResult sync_data(int32_t file) override { return sync(file); }
   FileResult lock(int32_t file, LockKind kind) override;
   // The file inside, for a file of the file system inside (ENOSYS for one
   // that exists only in an open change).
@@ -121,6 +143,7 @@ class ChangeFileSystem final : public FileSystem {
     std::map<uint64_t, std::vector<uint8_t>> pages;
     bool read_only = false;
     int32_t base_file = -1;  // the origin open for reading
+    bool base_borrowed = false;  // base_file is a caller's file, not closed here
   };
   struct Open {
     std::string path;
@@ -146,10 +169,30 @@ class ChangeFileSystem final : public FileSystem {
   FileResult entry_read(Entry& e, int64_t offset, uint8_t* out, uint32_t count);
   FileResult entry_write(Entry& e, int64_t offset, const uint8_t* in, uint32_t count);
   void entry_truncate(Entry& e, uint64_t size);
-  FileResult apply(Journal* journal, std::vector<std::string>* aside_names);
-  FileResult write_contents(const Entry& e);
-  std::string fresh_name(std::set<std::string>* taken);
+  std::string fresh_name(std::set<std::string>* taken, const std::string& directory_key);
+  std::string relative_name(const std::string& key) const;
   void end_change(bool landed);
+
+  // A journal this layer made and keeps open between changes.
+  struct JournalState {
+    int32_t file = -1;
+    uint64_t end = 0;  // where the next record goes
+    uint32_t generation = 0;
+    uint32_t sequence = 0;
+    bool synced_once = false;  // its directory synced since it was made
+    bool power = false;        // a change at "power" since the last checkpoint
+    std::set<std::string> changed;  // keys of files written since then
+    std::set<std::string> directories;  // keys of directories whose names changed
+  };
+  FileResult open_journal(const std::string& key, JournalState** out, bool* made);
+  // Syncs (at "power") what the journal's changes wrote; then either uses
+  // the journal again from its start or empties and removes it.
+  FileResult checkpoint_journal(const std::string& key, bool remove);
+  // Before a file is changed other than through `journal`: the journal
+  // that holds changes of it is checkpointed first, so that no replay ever
+  // writes older bytes over newer ones.
+  FileResult settle(const std::string& file_key, const std::string& journal = {});
+  FileResult settle_open(int32_t file);
 
   FileSystem* inner_;
   std::unordered_map<int32_t, Open> open_;
@@ -162,6 +205,9 @@ class ChangeFileSystem final : public FileSystem {
   Durability durability_ = Durability::process;
   std::string journal_path_;
   std::string directory_key_;
+  std::set<std::string> allowed_keys_;  // the directories of the open change
+  std::map<std::string, JournalState> journals_;      // by key
+  std::unordered_map<std::string, std::string> journaled_;  // file key -> its journal's key
   std::map<std::string, std::shared_ptr<Entry>> names_;  // by key: what stands there
   std::set<std::string> vacated_;  // keys whose file inside no longer shows
   std::vector<std::shared_ptr<Entry>> entries_;  // every entry, in order of touch

@@ -1,6 +1,6 @@
 // The change layer: pass-through, pending writes, byte-for-byte landing,
-// every crash point of a commit recovered to before or after, damaged
-// journals refused, nesting, abandon and failures at commit.
+// every crash point of a run of commits recovered to the last landed one,
+// damaged journals refused, nesting, abandon and failures at commit.
 #include "host/change_file_system.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,8 @@ namespace host {
 namespace {
 
 constexpr const char* kJournal = "pkg/CHANGE.JNL";
+constexpr const char* kSub = "pkg/SUB";
+const std::vector<std::string> kSubs = {kSub};
 
 std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
@@ -70,7 +72,20 @@ FileImage start_image() {
   return FileImage{{"pkg/A.IDX", pattern(2048, 1)},
                    {"pkg/B.DTA", pattern(1536, 2)},
                    {"pkg/D.DAT", pattern(700, 3)},
+                   {"pkg/SUB/M.DAT", pattern(900, 5)},
                    {"other/Z.DAT", pattern(600, 4)}};
+}
+
+// The files without the journal.
+FileImage files_of(FileImage image) {
+  image.erase(kJournal);
+  return image;
+}
+
+// A change of the package directory that may change its SUB directory too.
+void begin(ChangeFileSystem& fs, Durability d, const std::string& base = {}) {
+  ASSERT_TRUE(fs.begin_change(base + kJournal, d).ok());
+  ASSERT_TRUE(fs.allow_directory(base + kSub).ok());
 }
 
 struct Scenario {
@@ -122,6 +137,17 @@ const std::vector<Scenario>& scenarios() {
          ASSERT_TRUE(fs.rename("pkg/A.IDX", "pkg/T.TMP").ok());
          ASSERT_TRUE(fs.rename("pkg/B.DTA", "pkg/A.IDX").ok());
          ASSERT_TRUE(fs.rename("pkg/T.TMP", "pkg/B.DTA").ok());
+       }},
+      {"a file in a subdirectory",
+       [](FileSystem& fs) {
+         put(fs, "pkg/SUB/M.DAT", 800, pattern(300, 24));
+         put(fs, "pkg/A.IDX", 0, pattern(10, 25));
+       }},
+      {"names across directories",
+       [](FileSystem& fs) {
+         ASSERT_TRUE(fs.rename("pkg/SUB/M.DAT", "pkg/M.DAT").ok());
+         make(fs, "pkg/SUB/N.DAT", pattern(40, 26));
+         ASSERT_TRUE(fs.remove("pkg/D.DAT").ok());
        }},
       {"everything at once",
        [](FileSystem& fs) {
@@ -188,18 +214,19 @@ TEST(ChangeFileSystem, ReadsSeePendingChangesThatTheFilesDoNotHoldYet) {
   std::vector<std::string> names;
   ASSERT_TRUE(fs.list_directory("pkg", &names).ok());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"A.IDX", "B.DTA", "C.DTA", "D2.DAT"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"A.IDX", "B.DTA", "C.DTA", "D2.DAT", "SUB"}));
   EXPECT_EQ(fs.open("pkg/D.DAT", OpenMode::read).error, ENOENT);
-  EXPECT_EQ(mem.image(), before);  // nothing has reached the files
+  EXPECT_TRUE(mem.image() == before);  // nothing has reached the files
 
   ASSERT_TRUE(fs.commit_change().ok());
   EXPECT_EQ(contents(mem, "pkg/C.DTA"), (std::vector<uint8_t>{1, 2}));
-  EXPECT_EQ(mem.image().count("pkg/CHANGE.JNL"), 0u);
   // The early number goes on to the landed file.
   uint8_t tail[2];
   ASSERT_EQ(fs.read_at(early, 2048, tail, 2).value, 2);
   EXPECT_EQ(std::memcmp(tail, "XY", 2), 0);
   fs.close(early);
+  ASSERT_TRUE(fs.checkpoint(kJournal).ok());
+  EXPECT_EQ(mem.image().count(kJournal), 0u);
   EXPECT_EQ(mem.open_file_count(), 0);
 }
 
@@ -209,10 +236,14 @@ TEST(ChangeFileSystem, LandsTheBytesThatTheSameCallsWithoutItLeave) {
     MemoryFileSystem mem;
     mem.load(start_image());
     ChangeFileSystem fs(&mem);
-    ASSERT_TRUE(fs.begin_change(kJournal, Durability::power).ok());
+    begin(fs, Durability::power);
     s.run(fs);
     ASSERT_TRUE(fs.commit_change().ok());
-    EXPECT_EQ(mem.image(), run_directly(s));
+    EXPECT_TRUE(files_of(mem.image()) == run_directly(s));
+    // The journal stays for the next change, open, until a checkpoint.
+    EXPECT_LE(mem.open_file_count(), 1);
+    ASSERT_TRUE(fs.checkpoint_all().ok());
+    EXPECT_TRUE(mem.image() == run_directly(s));
     EXPECT_EQ(mem.open_file_count(), 0);
   }
 }
@@ -228,13 +259,13 @@ TEST(ChangeFileSystem, LandsOnTheHostFileSystemAsInMemory) {
   for (const Scenario& s : scenarios()) {
     SCOPED_TRACE(s.name);
     std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "pkg");
+    std::filesystem::create_directories(root / "pkg" / "SUB");
     std::filesystem::create_directories(root / "other");
     FileSystem& host_fs = posix_file_system();
     const std::string base = root.string() + "/";
     for (const auto& [path, bytes] : start_image()) make(host_fs, base + path, bytes);
     ChangeFileSystem fs(&host_fs);
-    ASSERT_TRUE(fs.begin_change(base + kJournal, Durability::power).ok());
+    begin(fs, Durability::power, base);
     // The scenarios name files from the package's parent; run them there.
     struct Rooted final : FileSystem {
       FileSystem* to;
@@ -261,6 +292,7 @@ TEST(ChangeFileSystem, LandsOnTheHostFileSystemAsInMemory) {
     rooted.base = base;
     s.run(rooted);
     ASSERT_TRUE(fs.commit_change().ok());
+    ASSERT_TRUE(fs.checkpoint_all().ok());
     FileImage landed;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
       if (entry.is_regular_file()) {
@@ -318,23 +350,51 @@ TEST(ChangeFileSystem, RandomWritesAndTruncatesReadAndLandAsWithoutIt) {
       fs.close(ours[i]);
       plain.close(theirs[i]);
     }
-    EXPECT_EQ(mem.image(), plain.image());
+    EXPECT_TRUE(files_of(mem.image()) == plain.image());
   }
+}
+
+// Files as a crash left them; the directories stand whether files are in
+// them or not.
+void load_copy(MemoryFileSystem& copy, const FileImage& image) {
+  copy.load(image);
+  copy.make_directory(kSub);
 }
 
 // What recovery leaves on a copy of the files cut after `cut` logged writes.
 FileImage recover_cut(const FileImage& before, const std::vector<WriteRecord>& log, size_t cut, bool synced_only,
                       RecoveryReport* report) {
   MemoryFileSystem copy;
-  copy.load(replay_writes(before, log, cut, synced_only));
-  recover_change(copy, kJournal, report);
+  load_copy(copy, replay_writes(before, log, cut, synced_only));
+  recover_change(copy, kJournal, kSubs, report);
   return copy.image();
 }
 
-// A crash after any write of a commit (and, for power, a power cut keeping
-// only what was synced) recovers to exactly the files before or after.
-TEST(ChangeFileSystem, EveryCrashPointOfACommitRecoversToBeforeOrAfter) {
-  int points = 0, mixed = 0, before_seen = 0, after_seen = 0;
+// How many log entries it takes until each change record of the journal is
+// complete (and, synced_only, synced): a change has landed from there on.
+std::vector<size_t> landing_points(const std::vector<WriteRecord>& log, bool synced_only) {
+  std::vector<size_t> points;
+  size_t pending = 0;
+  for (size_t i = 0; i < log.size(); ++i) {
+    const WriteRecord& r = log[i];
+    if (memory_path_key(r.path) != kJournal) continue;
+    if (r.kind == WriteKind::create) pending = 0;
+    const bool change = r.kind == WriteKind::write && r.offset >= kJournalHeaderSize && !r.bytes.empty() && r.bytes[0] == 1;
+    if (change) {
+      if (!synced_only) points.push_back(i + 1);
+      else ++pending;
+    }
+    if (r.kind == WriteKind::sync && synced_only)
+      for (; pending > 0; --pending) points.push_back(i + 1);
+  }
+  return points;
+}
+
+// A crash after any write of a run of commits (and, for power, a power cut
+// keeping only what was synced) recovers to exactly the files after the
+// last change whose record was complete: before it, the files as before.
+TEST(ChangeFileSystem, EveryCrashPointOfACommitRecoversToTheLastLandedChange) {
+  int points = 0, wrong = 0;
   for (const Scenario& s : scenarios()) {
     for (Durability d : {Durability::process, Durability::power}) {
       SCOPED_TRACE(std::string(s.name) + (d == Durability::power ? " power" : " process"));
@@ -342,79 +402,85 @@ TEST(ChangeFileSystem, EveryCrashPointOfACommitRecoversToBeforeOrAfter) {
       mem.load(start_image());
       FaultFileSystem fault(&mem);
       ChangeFileSystem fs(&fault);
-      const FileImage before = mem.image();
-      ASSERT_TRUE(fs.begin_change(kJournal, d).ok());
-      s.run(fs);
+      // A first change that lands, then the scenario, through one journal.
+      std::vector<FileImage> states = {mem.image()};
       fault.log_writes(true);
+      begin(fs, d);
+      put(fs, "pkg/A.IDX", 100, pattern(30, 40));
+      put(fs, "pkg/SUB/M.DAT", 0, pattern(20, 41));
       ASSERT_TRUE(fs.commit_change().ok());
+      states.push_back(files_of(mem.image()));
+      begin(fs, d);
+      s.run(fs);
+      ASSERT_TRUE(fs.commit_change().ok());
+      states.push_back(files_of(mem.image()));
       const std::vector<WriteRecord> log = fault.write_log();
-      const FileImage after = mem.image();
-      ASSERT_NE(before, after);
-      bool synced_variant[] = {false, true};
-      for (bool synced_only : synced_variant) {
+      for (bool synced_only : {false, true}) {
         if (synced_only && d == Durability::process) continue;
+        const std::vector<size_t> landed = landing_points(log, synced_only);
+        ASSERT_EQ(landed.size(), 2u);
         for (size_t cut = 0; cut <= log.size(); ++cut) {
           RecoveryReport report;
-          const FileImage got = recover_cut(before, log, cut, synced_only, &report);
+          const FileImage got = recover_cut(states[0], log, cut, synced_only, &report);
           ++points;
           EXPECT_TRUE(report.outcome != RecoveryReport::Outcome::refused &&
                       report.outcome != RecoveryReport::Outcome::failed)
               << "cut " << cut << ": " << report.message;
-          if (got == before) ++before_seen;
-          else if (got == after) ++after_seen;
-          else {
-            ++mixed;
+          EXPECT_EQ(got.count(kJournal), 0u) << "cut " << cut;
+          const size_t expected = static_cast<size_t>(std::upper_bound(landed.begin(), landed.end(), cut) - landed.begin());
+          if (got != states[expected]) {
+            ++wrong;
             ADD_FAILURE() << "cut " << cut << " of " << log.size() << (synced_only ? " synced" : "")
-                          << " left neither the files before nor after";
+                          << " did not leave the files after change " << expected;
           }
         }
       }
     }
   }
-  EXPECT_EQ(mixed, 0);
-  EXPECT_GT(before_seen, 0);
-  EXPECT_GT(after_seen, 0);
-  std::printf("crash points %d: before %d, after %d, mixed %d\n", points, before_seen, after_seen, mixed);
+  EXPECT_EQ(wrong, 0);
+  std::printf("crash points %d, wrong %d\n", points, wrong);
 }
 
 // A crash while recovery itself runs is recovered by the next run.
 TEST(ChangeFileSystem, ACrashDuringRecoveryIsRecoveredByTheNextRun) {
-  const Scenario& s = scenarios().back();
-  MemoryFileSystem mem;
-  mem.load(start_image());
-  FaultFileSystem fault(&mem);
-  ChangeFileSystem fs(&fault);
-  const FileImage before = mem.image();
-  ASSERT_TRUE(fs.begin_change(kJournal, Durability::power).ok());
-  s.run(fs);
-  fault.log_writes(true);
-  ASSERT_TRUE(fs.commit_change().ok());
-  const std::vector<WriteRecord> log = fault.write_log();
-  const FileImage after = mem.image();
-  int points = 0;
-  for (size_t cut = 0; cut <= log.size(); ++cut) {
-    const FileImage crashed = replay_writes(before, log, cut, false);
-    MemoryFileSystem first;
-    first.load(crashed);
-    FaultFileSystem first_fault(&first);
-    first_fault.log_writes(true);
-    recover_change(first_fault, kJournal, nullptr);
-    const std::vector<WriteRecord> recovery_log = first_fault.write_log();
-    for (size_t again = 0; again < recovery_log.size(); ++again) {
-      for (bool synced_only : {false, true}) {
-        MemoryFileSystem second;
-        second.load(replay_writes(crashed, recovery_log, again, synced_only));
-        RecoveryReport report;
-        recover_change(second, kJournal, &report);
-        ++points;
-        const FileImage got = second.image();
-        EXPECT_TRUE(got == before || got == after)
-            << "commit cut " << cut << ", recovery cut " << again << (synced_only ? " synced" : "") << ": "
-            << report.message;
+  for (const Scenario& s : scenarios()) {
+    SCOPED_TRACE(s.name);
+    MemoryFileSystem mem;
+    mem.load(start_image());
+    FaultFileSystem fault(&mem);
+    ChangeFileSystem fs(&fault);
+    const FileImage before = mem.image();
+    begin(fs, Durability::power);
+    s.run(fs);
+    fault.log_writes(true);
+    ASSERT_TRUE(fs.commit_change().ok());
+    const std::vector<WriteRecord> log = fault.write_log();
+    const FileImage after = files_of(mem.image());
+    int points = 0;
+    for (size_t cut = 0; cut <= log.size(); ++cut) {
+      const FileImage crashed = replay_writes(before, log, cut, false);
+      MemoryFileSystem first;
+      load_copy(first, crashed);
+      FaultFileSystem first_fault(&first);
+      first_fault.log_writes(true);
+      recover_change(first_fault, kJournal, kSubs, nullptr);
+      const std::vector<WriteRecord> recovery_log = first_fault.write_log();
+      for (size_t again = 0; again < recovery_log.size(); ++again) {
+        for (bool synced_only : {false, true}) {
+          MemoryFileSystem second;
+          load_copy(second, replay_writes(crashed, recovery_log, again, synced_only));
+          RecoveryReport report;
+          recover_change(second, kJournal, kSubs, &report);
+          ++points;
+          const FileImage got = second.image();
+          EXPECT_TRUE(got == before || got == after)
+              << "commit cut " << cut << ", recovery cut " << again << (synced_only ? " synced" : "") << ": "
+              << report.message;
+        }
       }
     }
+    EXPECT_GT(points, 0);
   }
-  EXPECT_GT(points, 0);
 }
 
 TEST(ChangeFileSystem, NestedChangesJoinTheOutermost) {
@@ -427,7 +493,7 @@ TEST(ChangeFileSystem, NestedChangesJoinTheOutermost) {
   ASSERT_TRUE(fs.begin_change("pkg/OTHER.JNL", Durability::power).ok());
   put(fs, "pkg/B.DTA", 0, {2});
   ASSERT_TRUE(fs.commit_change().ok());
-  EXPECT_EQ(mem.image(), before);  // the inner commit landed nothing
+  EXPECT_TRUE(mem.image() == before);  // the inner commit landed nothing
   EXPECT_TRUE(fs.in_change());
   ASSERT_TRUE(fs.commit_change().ok());
   EXPECT_FALSE(fs.in_change());
@@ -443,7 +509,7 @@ TEST(ChangeFileSystem, NestedChangesJoinTheOutermost) {
   ASSERT_TRUE(fs.abandon_change().ok());
   EXPECT_EQ(contents(fs, "pkg/A.IDX")[0], 1);
   EXPECT_EQ(fs.commit_change().error, ECANCELED);
-  EXPECT_EQ(mem.image(), landed);
+  EXPECT_TRUE(mem.image() == landed);
   EXPECT_EQ(fs.commit_change().error, EINVAL);  // none open
 }
 
@@ -458,7 +524,7 @@ TEST(ChangeFileSystem, AbandonLeavesEveryFileAsItWas) {
   ASSERT_TRUE(fs.truncate(a, 5).ok());
   const int32_t created = static_cast<int32_t>(fs.create("pkg/NEW.DAT", true).value);
   ASSERT_TRUE(fs.abandon_change().ok());
-  EXPECT_EQ(mem.image(), before);
+  EXPECT_TRUE(mem.image() == before);
   EXPECT_EQ(fs.size(a).value, 2048);  // reads go to the file again
   EXPECT_EQ(contents(fs, "pkg/A.IDX"), pattern(2048, 1));
   uint8_t byte;
@@ -490,178 +556,352 @@ TEST(ChangeFileSystem, RefusesWhatAJournalCannotHold) {
   EXPECT_EQ(fs.read_at(z, 0, &byte, 1).value, 1);  // reads of other files go on
   fs.close(r);
   fs.close(z);
+  // Directories a change may take in: the journal's own and plain ones inside it.
+  for (const char* outside : {"other", "pkg/../other", "/pkg/SUB", "pkg/LONGDIRNAME", "pkg/SUB/.."})
+    EXPECT_EQ(fs.allow_directory(outside).error, outside == std::string("pkg/SUB/..") ? 0 : EXDEV) << outside;
+  EXPECT_EQ(fs.create("pkg/SUB/N.DAT", false).error, EXDEV);
+  ASSERT_TRUE(fs.allow_directory("pkg/SUB/").ok());
+  put(fs, "pkg/SUB/M.DAT", 0, {9});
+  ASSERT_TRUE(fs.commit_change().ok());
+  EXPECT_EQ(fs.allow_directory(kSub).error, EINVAL);  // no change open
+  EXPECT_EQ(contents(mem, "pkg/SUB/M.DAT")[0], 9);
+  // The journal this layer made and keeps is no obstacle to its next change.
+  ASSERT_TRUE(mem.image().count(kJournal));
+  ASSERT_TRUE(fs.begin_change(kJournal, Durability::process).ok());
+  EXPECT_EQ(fs.create("pkg/SUB/N.DAT", false).error, EXDEV);  // allowed for that change only
   ASSERT_TRUE(fs.commit_change().ok());
 }
 
-// A full disk (or a failing write) at any write of the commit: the commit
-// reports it and every file is as before, the journal gone.
-TEST(ChangeFileSystem, AFailedWriteAtCommitRollsBackAndReportsIt) {
-  const Scenario& s = scenarios().back();
-  size_t writes = 0;
-  {
-    MemoryFileSystem mem;
-    mem.load(start_image());
-    FaultFileSystem fault(&mem);
-    ChangeFileSystem fs(&fault);
-    ASSERT_TRUE(fs.begin_change(kJournal, Durability::power).ok());
-    s.run(fs);
-    fault.log_writes(true);
-    ASSERT_TRUE(fs.commit_change().ok());
-    for (const WriteRecord& r : fault.write_log()) writes += r.kind == WriteKind::write;
-  }
-  struct Failure {
-    FaultKind kind;
-    int error;
-  };
-  for (Failure failure : {Failure{FaultKind::write_disk_full, ENOSPC}, Failure{FaultKind::write, EBADF}}) {
-    for (uint32_t n = 1; n <= writes; ++n) {
-      SCOPED_TRACE(n);
+// A full disk (or a failing write) at any write of the commit: a failure
+// before the change's record is complete leaves every file as before and
+// no journal; one after it is carried through, and the files are as after.
+TEST(ChangeFileSystem, AFailedWriteAtCommitLeavesTheFilesBeforeOrAfter) {
+  for (const Scenario& s : scenarios()) {
+    SCOPED_TRACE(s.name);
+    size_t writes = 0;
+    FileImage after;
+    {
       MemoryFileSystem mem;
       mem.load(start_image());
       FaultFileSystem fault(&mem);
       ChangeFileSystem fs(&fault);
-      const FileImage before = mem.image();
-      ASSERT_TRUE(fs.begin_change(kJournal, Durability::power).ok());
+      begin(fs, Durability::power);
       s.run(fs);
-      fault.fail_file("", failure.kind, n);
-      const FileResult r = fs.commit_change();
-      EXPECT_EQ(r.error, failure.error);
-      EXPECT_EQ(r.value, 0);  // rolled back in the same process
-      EXPECT_EQ(mem.image(), before);
-      EXPECT_EQ(mem.open_file_count(), 0);
+      fault.log_writes(true);
+      ASSERT_TRUE(fs.commit_change().ok());
+      for (const WriteRecord& r : fault.write_log()) writes += r.kind == WriteKind::write;
+      after = files_of(mem.image());
     }
+    struct Failure {
+      FaultKind kind;
+      int error;
+    };
+    int before_seen = 0, after_seen = 0;
+    for (Failure failure : {Failure{FaultKind::write_disk_full, ENOSPC}, Failure{FaultKind::write, EBADF}}) {
+      for (uint32_t n = 1; n <= writes; ++n) {
+        SCOPED_TRACE(n);
+        MemoryFileSystem mem;
+        mem.load(start_image());
+        FaultFileSystem fault(&mem);
+        ChangeFileSystem fs(&fault);
+        const FileImage before = mem.image();
+        begin(fs, Durability::power);
+        s.run(fs);
+        fault.fail_file("", failure.kind, n);
+        const FileResult r = fs.commit_change();
+        if (r.ok()) {
+          ++after_seen;
+          EXPECT_TRUE(files_of(mem.image()) == after);
+        } else {
+          ++before_seen;
+          EXPECT_EQ(r.error, failure.error);
+          EXPECT_EQ(r.value, 0);
+          EXPECT_TRUE(mem.image() == before);
+        }
+        EXPECT_LE(mem.open_file_count(), r.ok() ? 1 : 0);
+      }
+    }
+    EXPECT_GT(before_seen, 0);
+    EXPECT_GT(after_seen, 0);
   }
-  // A short write is a full disk too.
+
+  // A disk that stays full once the record is in: the journal is left, and
+  // its recovery, with room again, brings the files to after the change.
+  const Scenario& s = scenarios().back();
   MemoryFileSystem mem;
   mem.load(start_image());
   FaultFileSystem fault(&mem);
   ChangeFileSystem fs(&fault);
-  const FileImage before = mem.image();
-  ASSERT_TRUE(fs.begin_change(kJournal, Durability::process).ok());
+  begin(fs, Durability::process);
   s.run(fs);
-  fault.shorten_write(1, 3, "A.IDX");
-  EXPECT_EQ(fs.commit_change().error, ENOSPC);
-  EXPECT_EQ(mem.image(), before);
+  fault.fail_file("B.DTA", FaultKind::write_disk_full, 1, true);
+  const FileResult r = fs.commit_change();
+  EXPECT_EQ(r.error, ENOSPC);
+  EXPECT_EQ(r.value, 1);
+  EXPECT_EQ(fs.begin_change(kJournal, Durability::process).error, EEXIST);
+  fault.clear();
+  RecoveryReport report;
+  ASSERT_TRUE(fs.recover_change(kJournal, kSubs, &report).ok()) << report.message;
+  EXPECT_EQ(report.outcome, RecoveryReport::Outcome::replayed);
+  EXPECT_TRUE(mem.image() == run_directly(s));
+
+  // A short write of the record is a full disk too.
+  MemoryFileSystem mem2;
+  mem2.load(start_image());
+  FaultFileSystem fault2(&mem2);
+  ChangeFileSystem fs2(&fault2);
+  const FileImage before = mem2.image();
+  begin(fs2, Durability::process);
+  s.run(fs2);
+  fault2.shorten_write(2, 30, "CHANGE.JNL");
+  EXPECT_EQ(fs2.commit_change().error, ENOSPC);
+  EXPECT_TRUE(mem2.image() == before);
 }
 
-// ---- Damaged journals ----
-
-// Recomputes every record's checksum, the body's and the header's, so that
-// a test can damage one field alone.
-void reseal(std::vector<uint8_t>& j) {
-  auto get32 = [&](size_t at) {
-    return static_cast<uint32_t>(j[at] | (j[at + 1] << 8) | (j[at + 2] << 16) | (static_cast<uint32_t>(j[at + 3]) << 24));
-  };
-  auto set32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) j[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  for (size_t at = kJournalBodyOffset; at + 10 <= j.size();) {
-    const uint32_t length = get32(at + 2);
-    if (length < 10 || at + length > j.size()) break;
-    set32(at + length - 4, journal_crc32(std::span(j).subspan(at, length - 4)));
-    at += length;
+// A file of a journal changed outside it (a plain write, a change through
+// another journal) makes the journal checkpoint first: no replay of it can
+// then put older bytes over the newer ones.
+TEST(ChangeFileSystem, AFileChangedOutsideItsJournalIsNeverReplayedOver) {
+  MemoryFileSystem mem;
+  mem.load(start_image());
+  FaultFileSystem fault(&mem);
+  ChangeFileSystem fs(&fault);
+  begin(fs, Durability::power);
+  put(fs, "pkg/A.IDX", 0, pattern(10, 50));
+  ASSERT_TRUE(fs.commit_change().ok());
+  put(fs, "pkg/A.IDX", 0, pattern(10, 51));  // no change open
+  ASSERT_TRUE(fs.begin_change("pkg/OTHER.JNL", Durability::power).ok());
+  put(fs, "pkg/B.DTA", 0, pattern(10, 52));
+  ASSERT_TRUE(fs.commit_change().ok());
+  begin(fs, Durability::power);
+  put(fs, "pkg/B.DTA", 0, pattern(10, 53));
+  ASSERT_TRUE(fs.commit_change().ok());
+  // A crash now: both journals recovered, in either order.
+  const FileImage crashed = mem.image();
+  for (bool other_first : {false, true}) {
+    MemoryFileSystem copy;
+    copy.load(crashed);
+    for (int i = 0; i < 2; ++i) {
+      RecoveryReport report;
+      ASSERT_TRUE(recover_change(copy, (i == 0) == other_first ? "pkg/OTHER.JNL" : kJournal, kSubs, &report).ok())
+          << report.message;
+    }
+    EXPECT_EQ(slice(contents(copy, "pkg/A.IDX"), 0, 10), pattern(10, 51));
+    EXPECT_EQ(slice(contents(copy, "pkg/B.DTA"), 0, 10), pattern(10, 53));
   }
-  set32(16, static_cast<uint32_t>(j.size() - kJournalBodyOffset));
-  set32(20, journal_crc32(std::span(j).subspan(kJournalBodyOffset)));
-  set32(24, journal_crc32(std::span(j).first(24)));
-  set32(40, journal_crc32(std::span(j).subspan(32, 8)));
+  ASSERT_TRUE(fs.checkpoint_all().ok());
+  EXPECT_EQ(mem.image().count(kJournal), 0u);
+  EXPECT_EQ(mem.image().count("pkg/OTHER.JNL"), 0u);
 }
 
-std::vector<uint8_t> journal_bytes(const Journal& j) {
-  std::vector<uint8_t> body = encode_journal_body(j);
-  std::vector<uint8_t> out = encode_journal_marker(j, body);
-  out.insert(out.end(), body.begin(), body.end());
+// A journal that outgrows its limit starts again from its start: it stays
+// the same size, and a crash recovers the last change whatever came before.
+TEST(ChangeFileSystem, ALongRunOfChangesReusesTheJournal) {
+  MemoryFileSystem mem;
+  mem.load(start_image());
+  ChangeFileSystem fs(&mem);
+  const std::vector<uint8_t> page = pattern(512, 60);
+  size_t largest = 0;
+  for (uint32_t i = 0; i < 3000; ++i) {
+    ASSERT_TRUE(fs.begin_change(kJournal, Durability::process).ok());
+    put(fs, "pkg/A.IDX", (i % 4) * 512, pattern(512, static_cast<uint8_t>(i)));
+    ASSERT_TRUE(fs.commit_change().ok());
+    largest = std::max(largest, mem.image()[kJournal].size());
+  }
+  EXPECT_LT(largest, kJournalCheckpointSize + 1024);
+  const FileImage crashed = mem.image();
+  MemoryFileSystem copy;
+  copy.load(crashed);
+  std::vector<uint8_t> a = contents(copy, "pkg/A.IDX");
+  std::fill(a.begin(), a.end(), 0);  // the files lost, the journal kept
+  copy.load(FileImage{{"pkg/A.IDX", a}});
+  RecoveryReport report;
+  ASSERT_TRUE(recover_change(copy, kJournal, &report).ok()) << report.message;
+  EXPECT_EQ(slice(contents(copy, "pkg/A.IDX"), 1536, 2048), pattern(512, static_cast<uint8_t>(2999)));
+  EXPECT_EQ(copy.image().count(kJournal), 0u);
+}
+
+// ---- Journals as they are found ----
+
+constexpr uint32_t kGeneration = 0x1234;
+
+// One page of A.IDX and one of SUB/M.DAT written anew, as a change record.
+JournalChange one_page_change() {
+  JournalChange c;
+  c.files.push_back(JournalFile{"A.IDX", 2048, 2048, {JournalRange{512, std::vector<uint8_t>(512, 0xAA)}}});
+  c.files.push_back(JournalFile{"SUB/M.DAT", 900, 900, {JournalRange{0, std::vector<uint8_t>(100, 0xBB)}}});
+  return c;
+}
+
+std::vector<uint8_t> journal_of(const std::vector<std::vector<uint8_t>>& records, uint32_t generation = kGeneration) {
+  std::vector<uint8_t> out = encode_journal_header(generation);
+  for (const std::vector<uint8_t>& r : records) out.insert(out.end(), r.begin(), r.end());
   return out;
 }
 
-// One page of A.IDX changed, and its journal.
-Journal one_page_journal() {
-  Journal j;
-  j.files.push_back(JournalFile{"A.IDX", 2048, {JournalRange{512, slice(pattern(2048, 1), 512, 1024)}}});
-  return j;
+std::vector<uint8_t> change_record(const JournalChange& c, uint32_t sequence = 1, uint32_t generation = kGeneration) {
+  return encode_journal_change(c, generation, sequence);
 }
 
-TEST(RecoverChange, RefusesADamagedJournalAndChangesNothing) {
+const std::vector<uint8_t>& good_header() {
+  static const std::vector<uint8_t> header = encode_journal_header(kGeneration);
+  return header;
+}
+
+FileImage one_page_changed() {
   FileImage changed = start_image();
   std::fill(changed["pkg/A.IDX"].begin() + 512, changed["pkg/A.IDX"].begin() + 1024, 0xAA);
-  const std::vector<uint8_t> good = journal_bytes(one_page_journal());
+  std::fill(changed["pkg/SUB/M.DAT"].begin(), changed["pkg/SUB/M.DAT"].begin() + 100, 0xBB);
+  return changed;
+}
+
+TEST(RecoverChange, ReplaysTheCompleteRecordsOfTheGenerationOnly) {
+  JournalChange second;
+  second.files.push_back(JournalFile{"D.DAT", 300, 400, {JournalRange{350, std::vector<uint8_t>(50, 0xCC)}}});
+  FileImage both = one_page_changed();
+  both["pkg/D.DAT"].resize(300);
+  both["pkg/D.DAT"].resize(400, 0);
+  std::fill(both["pkg/D.DAT"].begin() + 350, both["pkg/D.DAT"].end(), 0xCC);
+  std::vector<uint8_t> cut_off = change_record(second, 2);
+  cut_off.resize(cut_off.size() - 1);
 
   struct Case {
     const char* what;
-    std::function<std::vector<uint8_t>()> make;
-  };
-  auto with_file = [](auto&& edit) {
-    Journal j = one_page_journal();
-    edit(j);
-    return journal_bytes(j);
+    std::vector<uint8_t> journal;
+    RecoveryReport::Outcome outcome;
+    FileImage files;
   };
   const Case cases[] = {
-      {"body byte changed", [&] { auto b = good; b[kJournalBodyOffset + 40] ^= 1; return b; }},
-      {"header byte changed", [&] { auto b = good; b[9] = 1 + 2 - b[9]; return b; }},
-      {"state record changed", [&] { auto b = good; b[38] = 1; return b; }},
-      {"cut short after the marker", [&] { auto b = good; b.pop_back(); return b; }},
-      {"runs on past its end", [&] { auto b = good; b.push_back(0); return b; }},
-      {"magic changed", [&] { auto b = good; b[0] = 'X'; return b; }},
-      {"only the header", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 20); }},
-      {"name with a directory", [&] { return with_file([](Journal& j) { j.files[0].name = "../A.IDX"; }); }},
-      {"name in a sub-directory", [&] { return with_file([](Journal& j) { j.files[0].name = "SUB/A.IDX"; }); }},
-      {"name too long", [&] { return with_file([](Journal& j) { j.files[0].name = "ABCDEFGHI.IDX"; }); }},
-      {"names the journal itself", [&] { return with_file([](Journal& j) { j.files[0].name = "change.jnl"; }); }},
-      {"name twice", [&] { return with_file([](Journal& j) { j.files.push_back(j.files[0]); }); }},
-      {"range past the original size", [&] { return with_file([](Journal& j) { j.files[0].original_size = 600; }); }},
-      {"ranges overlapping",
-       [&] { return with_file([](Journal& j) { j.files[0].ranges.push_back(JournalRange{1000, {1, 2}}); }); }},
-      {"empty range", [&] { return with_file([](Journal& j) { j.files[0].ranges.push_back(JournalRange{1500, {}}); }); }},
-      {"step out of the directory",
-       [&] { return with_file([](Journal& j) { j.steps.push_back(JournalStep{JournalStepKind::rename, "A.IDX", "/etc/X"}); }); }},
-      {"create with a source",
-       [&] { return with_file([](Journal& j) { j.steps.push_back(JournalStep{JournalStepKind::create, "A.IDX", "B.IDX"}); }); }},
-      {"absurd record count", [&] { auto b = good; b[10] = 0xFF; b[11] = 0xFF; reseal(b); return b; }},
-      {"fewer records than counted", [&] { auto b = good; b[10] = 2; reseal(b); return b; }},
-      {"more steps counted than held", [&] { auto b = good; b[38] = 3; reseal(b); return b; }},
-      {"unknown state", [&] { auto b = good; b[36] = 9; reseal(b); return b; }},
-      {"unknown record kind", [&] { auto b = good; b[kJournalBodyOffset] = 7; reseal(b); return b; }},
-      {"absurd range count", [&] { auto b = good; b[kJournalBodyOffset + 6 + 1 + 5 + 4 + 3] = 0x40; reseal(b); return b; }},
-      {"record length past the body", [&] { auto b = good; b[kJournalBodyOffset + 4] = 9; reseal(b); return b; }},
+      {"one change", journal_of({change_record(one_page_change())}), RecoveryReport::Outcome::replayed,
+       one_page_changed()},
+      {"two changes", journal_of({change_record(one_page_change()), change_record(second, 2)}),
+       RecoveryReport::Outcome::replayed, both},
+      {"the last cut short", journal_of({change_record(one_page_change()), cut_off}), RecoveryReport::Outcome::replayed,
+       one_page_changed()},
+      {"the last of an older generation",
+       journal_of({change_record(one_page_change()), change_record(second, 2, kGeneration - 1)}),
+       RecoveryReport::Outcome::replayed, one_page_changed()},
+      {"only older records", journal_of({change_record(one_page_change(), 1, 7)}), RecoveryReport::Outcome::removed,
+       start_image()},
+      {"only the header", journal_of({}), RecoveryReport::Outcome::removed, start_image()},
+      {"no header yet", std::vector<uint8_t>(kJournalHeaderSize, 0), RecoveryReport::Outcome::removed, start_image()},
+      {"a header cut off", std::vector<uint8_t>(good_header().begin(), good_header().begin() + 20),
+       RecoveryReport::Outcome::removed, start_image()},
+      {"empty", {}, RecoveryReport::Outcome::removed, start_image()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem mem;
-    mem.load(changed);
-    mem.load(FileImage{{kJournal, c.make()}});
-    const FileImage damaged = mem.image();
+    mem.load(start_image());
+    mem.load(FileImage{{kJournal, c.journal}});
     RecoveryReport report;
-    EXPECT_FALSE(recover_change(mem, kJournal, &report).ok());
-    EXPECT_EQ(report.outcome, RecoveryReport::Outcome::refused);
-    EXPECT_NE(report.message.find("CHANGE.JNL"), std::string::npos);
-    EXPECT_EQ(mem.image(), damaged);
+    ASSERT_TRUE(recover_change(mem, kJournal, kSubs, &report).ok()) << report.message;
+    EXPECT_EQ(report.outcome, c.outcome);
+    EXPECT_TRUE(mem.image() == c.files);
+    // Replaying on files that already hold the change is harmless.
+    mem.load(FileImage{{kJournal, c.journal}});
+    ASSERT_TRUE(recover_change(mem, kJournal, kSubs, &report).ok()) << report.message;
+    EXPECT_TRUE(mem.image() == c.files);
+    ASSERT_TRUE(recover_change(mem, kJournal, kSubs, &report).ok());
+    EXPECT_EQ(report.outcome, RecoveryReport::Outcome::none);
   }
-
-  // The same journal undamaged puts the page back; without its marker it is
-  // only removed.
-  MemoryFileSystem mem;
-  mem.load(changed);
-  mem.load(FileImage{{kJournal, good}});
-  RecoveryReport report;
-  ASSERT_TRUE(recover_change(mem, kJournal, &report).ok()) << report.message;
-  EXPECT_EQ(report.outcome, RecoveryReport::Outcome::rolled_back);
-  EXPECT_EQ(mem.image(), start_image());
-  std::vector<uint8_t> unmarked = good;
-  std::fill(unmarked.begin(), unmarked.begin() + kJournalBodyOffset, 0);
-  mem.load(changed);
-  mem.load(FileImage{{kJournal, unmarked}});
-  ASSERT_TRUE(recover_change(mem, kJournal, &report).ok());
-  EXPECT_EQ(report.outcome, RecoveryReport::Outcome::removed);
-  EXPECT_EQ(mem.image(), changed);
-  ASSERT_TRUE(recover_change(mem, kJournal, &report).ok());
-  EXPECT_EQ(report.outcome, RecoveryReport::Outcome::none);
 }
 
-TEST(RecoverChange, PlainFileNames) {
+TEST(RecoverChange, RefusesADamagedJournalAndChangesNothing) {
+  const std::vector<uint8_t> good = change_record(one_page_change());
+  auto with = [](auto&& edit) {
+    JournalChange c = one_page_change();
+    edit(c);
+    return journal_of({change_record(c)});
+  };
+  auto poked = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> j = journal_of({good, change_record(one_page_change(), 2)});
+    j[at] = value;
+    return j;
+  };
+  auto step = [](JournalStepKind kind, std::string from, std::string to) {
+    return [=](JournalChange& c) { c.steps.push_back(JournalStep{kind, from, to}); };
+  };
+  std::vector<uint8_t> progress_alone = journal_of({encode_journal_progress(kGeneration, 1, 0)});
+  std::vector<uint8_t> unknown_kind = journal_of({good});
+  unknown_kind[kJournalHeaderSize] = 9;
+  {
+    const size_t length = good.size();
+    const uint32_t crc = journal_crc32(std::span(unknown_kind).subspan(kJournalHeaderSize, length - 8));
+    for (int i = 0; i < 4; ++i) unknown_kind[kJournalHeaderSize + length - 8 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  }
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> journal;
+  };
+  const Case cases[] = {
+      {"a byte of a record before the last", poked(kJournalHeaderSize + 40, 0x55)},
+      {"header checksum", poked(24, 0)},
+      {"magic", poked(0, 'X')},
+      {"version", [&] { auto j = journal_of({good}); j[8] = 1; return j; }()},
+      {"name with ..", with([](JournalChange& c) { c.files[0].name = "../A.IDX"; })},
+      {"absolute name", with([](JournalChange& c) { c.files[0].name = "/etc/A.IDX"; })},
+      {"a directory not allowed", with([](JournalChange& c) { c.files[0].name = "OTHER/A.IDX"; })},
+      {"name too long", with([](JournalChange& c) { c.files[0].name = "ABCDEFGHI.IDX"; })},
+      {"names the journal itself", with([](JournalChange& c) { c.files[0].name = "change.jnl"; })},
+      {"name twice", with([](JournalChange& c) { c.files.push_back(c.files[0]); })},
+      {"range past the size", with([](JournalChange& c) { c.files[0].size = 600; })},
+      {"ranges overlapping", with([](JournalChange& c) { c.files[0].ranges.push_back(JournalRange{1000, {1, 2}}); })},
+      {"empty range", with([](JournalChange& c) { c.files[0].ranges.push_back(JournalRange{1500, {}}); })},
+      {"step out of the directories", with(step(JournalStepKind::rename, "A.IDX", "../X"))},
+      {"step to a directory not allowed", with(step(JournalStepKind::rename, "A.IDX", "OTHER/X"))},
+      {"create with a source", with(step(JournalStepKind::create, "A.IDX", "B.IDX"))},
+      {"remove with a target", with(step(JournalStepKind::remove, "A.IDX", "B.IDX"))},
+      {"out of order", journal_of({good, change_record(one_page_change(), 3)})},
+      {"progress of no change", progress_alone},
+      {"progress past the steps", journal_of({good, encode_journal_progress(kGeneration, 1, 1)})},
+      {"unknown record kind", unknown_kind},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem mem;
+    mem.load(start_image());
+    mem.load(FileImage{{kJournal, c.journal}});
+    const FileImage damaged = mem.image();
+    RecoveryReport report;
+    EXPECT_FALSE(recover_change(mem, kJournal, kSubs, &report).ok());
+    EXPECT_EQ(report.outcome, RecoveryReport::Outcome::refused);
+    EXPECT_NE(report.message.find("CHANGE.JNL"), std::string::npos);
+    EXPECT_TRUE(mem.image() == damaged);
+  }
+  // Without SUB among the directories allowed, the good journal is refused too.
+  MemoryFileSystem mem;
+  mem.load(start_image());
+  mem.load(FileImage{{kJournal, journal_of({good})}});
+  RecoveryReport report;
+  EXPECT_FALSE(recover_change(mem, kJournal, &report).ok());
+  EXPECT_EQ(report.outcome, RecoveryReport::Outcome::refused);
+}
+
+TEST(RecoverChange, NamesAndDirectories) {
   for (const char* name : {"A", "QORPARMS.IDX", "holiday.idx", "~CH00001.TMP", "A-B_C.$$$"})
     EXPECT_TRUE(is_plain_file_name(name)) << name;
   for (const char* name : {"", ".", "..", "A.", ".IDX", "ABCDEFGHI", "A.IDXX", "A/B", "A\\B", "A B", "A.B.C", "A:B"})
     EXPECT_FALSE(is_plain_file_name(name)) << name;
+  for (const char* path : {"A.IDX", "MARKET/A.IDX", "D1/D2/X"}) EXPECT_TRUE(is_plain_relative_path(path)) << path;
+  for (const char* path : {"", "/A", "A/", "../A", "A//B", "./A", "A/../B"})
+    EXPECT_FALSE(is_plain_relative_path(path)) << path;
+  struct Case {
+    const char* base;
+    const char* directory;
+    bool inside;
+    const char* relative;
+  };
+  const Case cases[] = {{"pkg", "pkg", true, ""},           {"pkg", "pkg/MARKET", true, "MARKET"},
+                        {"pkg", "pkg/./A/", true, "A"},      {"pkg", "pkg/../x", false, ""},
+                        {"pkg", "pkgX/A", false, ""},        {"", "MARKET", true, "MARKET"},
+                        {"", "/abs", false, ""},             {"", "../up", false, ""},
+                        {"/p/k", "/p/k/T/U", true, "T/U"},   {"/p/k", "/p", false, ""}};
+  for (const Case& c : cases) {
+    std::string relative = "?";
+    EXPECT_EQ(relative_directory(c.base, c.directory, &relative), c.inside) << c.base << " " << c.directory;
+    if (c.inside) EXPECT_EQ(relative, c.relative) << c.base << " " << c.directory;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The rollback journal: its encoding, its checked reading, its playback.
+// The redo journal: its encoding, its checked reading, its replay.
 #include "host/change_journal.h"
 
 #include <strings.h>
@@ -9,16 +9,17 @@
 #include <cstring>
 #include <set>
 
+
 namespace host {
 
 namespace {
 
 constexpr uint8_t kMagic[8] = {'V', 'R', 'N', 'J', 'N', 'L', 0x01, 0x1A};
-constexpr uint8_t kStateMagic[4] = {'S', 'T', 'A', 'T'};
-constexpr uint8_t kVersion = 1;
-constexpr uint8_t kRecordFile = 1;
-constexpr uint8_t kRecordStep = 2;
-constexpr uint32_t kRecordOverhead = 10;  // kind, zero, length, CRC
+constexpr uint8_t kLanded[4] = {'L', 'A', 'N', 'D'};
+constexpr uint8_t kVersion = 2;
+constexpr uint8_t kRecordChange = 1;
+constexpr uint8_t kRecordProgress = 2;
+constexpr uint8_t kFlagPower = 1;
 
 constexpr std::array<uint32_t, 256> make_crc_table() {
   std::array<uint32_t, 256> table{};
@@ -61,6 +62,12 @@ struct Reader {
     return true;
   }
   uint8_t u8() { return take(1) ? *at++ : 0; }
+  uint16_t u16() {
+    if (!take(2)) return 0;
+    const uint16_t v = get_u16(at);
+    at += 2;
+    return v;
+  }
   uint32_t u32() {
     if (!take(4)) return 0;
     const uint32_t v = get_u32(at);
@@ -83,143 +90,134 @@ ParsedJournal damaged(std::string message) {
   return p;
 }
 
+// The record starting at `at` when it is complete: of the generation,
+// inside the bytes, its checksum and marker in place.  Its length then.
+uint32_t complete_record(std::span<const uint8_t> bytes, uint64_t at, uint32_t generation) {
+  if (bytes.size() - at < kJournalRecordOverhead) return 0;
+  const uint8_t* r = bytes.data() + at;
+  const uint32_t length = get_u32(r + 4);
+  if (length < kJournalRecordOverhead || length > bytes.size() - at) return 0;
+  if (get_u32(r + 8) != generation) return 0;
+  if (std::memcmp(r + length - 4, kLanded, 4) != 0) return 0;
+  if (get_u32(r + length - 8) != journal_crc32(bytes.subspan(at, length - 8))) return 0;
+  return length;
+}
+
+std::string directory_of(const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+}
+
+bool same_name(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// Parses one change record's payload.
+bool parse_change(Reader& in, const std::set<std::string>& directories, JournalChange* c, std::string* why) {
+  const uint16_t steps = in.u16(), files = in.u16();
+  if (!in.ok) return *why = "is cut short", false;
+  if (steps > kJournalMaxRecords || files > kJournalMaxRecords) return *why = "has absurd counts", false;
+  auto allowed = [&](const std::string& path) {
+    return is_plain_relative_path(path) && directories.count(directory_of(path));
+  };
+  for (uint16_t i = 0; i < steps; ++i) {
+    JournalStep s;
+    const uint8_t kind = in.u8();
+    s.from = in.name();
+    s.to = in.name();
+    if (!in.ok) return *why = "is cut short", false;
+    if (kind < 1 || kind > 3) return *why = "holds a step of an unknown kind", false;
+    s.kind = static_cast<JournalStepKind>(kind);
+    const bool from_ok = s.kind == JournalStepKind::create ? s.from.empty() : allowed(s.from);
+    const bool to_ok = s.kind == JournalStepKind::remove ? s.to.empty() : allowed(s.to);
+    if (!from_ok || !to_ok || s.from == s.to) return *why = "names a file outside the allowed directories", false;
+    c->steps.push_back(std::move(s));
+  }
+  std::set<std::string> seen;
+  for (uint16_t i = 0; i < files; ++i) {
+    JournalFile f;
+    f.name = in.name();
+    f.cut = in.u32();
+    f.size = in.u32();
+    const uint32_t ranges = in.u32();
+    if (!in.ok) return *why = "is cut short", false;
+    if (!allowed(f.name)) return *why = "names a file outside the allowed directories", false;
+    if (!seen.insert(f.name).second) return *why = "names " + f.name + " a second time", false;
+    // Each range needs at least eight bytes and one byte of data.
+    if (ranges > static_cast<size_t>(in.end - in.at) / 9) return *why = "has an absurd range count", false;
+    uint64_t next_free = 0;
+    for (uint32_t k = 0; k < ranges; ++k) {
+      JournalRange range;
+      range.offset = in.u32();
+      const uint32_t n = in.u32();
+      if (!in.ok || !in.take(n)) return *why = "is cut short", false;
+      if (n == 0 || range.offset < next_free || uint64_t{range.offset} + n > f.size)
+        return *why = "has a range outside " + f.name + "'s size or out of order", false;
+      range.bytes.assign(in.at, in.at + n);
+      in.at += n;
+      next_free = uint64_t{range.offset} + n;
+      f.ranges.push_back(std::move(range));
+    }
+    c->files.push_back(std::move(f));
+  }
+  if (in.at != in.end) return *why = "has bytes past its files", false;
+  return true;
+}
+
 bool exists(FileSystem& fs, const std::string& path) {
   FileInfo info;
   return fs.stat(path, &info).ok() && info.exists;
 }
 
-struct Playback {
-  FileSystem& fs;
-  std::string directory;
-  std::string journal_path;
-  bool power;
-  RecoveryReport* report;
+// A write that put down fewer bytes than asked for is a full disk.
+FileResult write_whole(FileSystem& fs, int32_t file, uint64_t offset, const uint8_t* bytes, size_t count) {
+  FileResult r = fs.write_at(file, static_cast<int64_t>(offset), bytes, static_cast<uint32_t>(count));
+  if (r.ok() && static_cast<size_t>(r.value) != count) return file_error(ENOSPC);
+  return r;
+}
 
-  std::string path(const std::string& name) const { return path_join(directory, name); }
-
-  // Rewrites the state record in place (a small write inside the file, so
-  // it needs no space on a full disk).
-  FileResult write_state(JournalState state, uint16_t steps) {
-    FileResult f = fs.open(journal_path, OpenMode::read_write);
-    if (!f.ok()) return f;
-    const int32_t file = static_cast<int32_t>(f.value);
-    const std::vector<uint8_t> bytes = encode_journal_state(state, steps);
-    FileResult r = fs.write_at(file, kJournalStateOffset, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (r.ok() && r.value != static_cast<int64_t>(bytes.size())) r = file_error(ENOSPC);
-    if (r.ok() && power) r = fs.sync(file);
-    FileResult c = fs.close(file);
-    return r.ok() ? c : r;
+// Whether a step of a change has been carried out; it is known not to
+// have been when the steps before it were not all carried out, and each
+// step starts from a name that is there and goes to one that is not.
+bool step_done(FileSystem& fs, const std::string& directory, const JournalStep& s) {
+  switch (s.kind) {
+    case JournalStepKind::create: return exists(fs, path_join(directory, s.to));
+    case JournalStepKind::remove: return !exists(fs, path_join(directory, s.from));
+    case JournalStepKind::rename:
+      return !exists(fs, path_join(directory, s.from)) && exists(fs, path_join(directory, s.to));
   }
+  return false;
+}
 
-  // Whether a step of a change that was being applied has been carried out.
-  bool step_done(const JournalStep& s) {
-    if (s.kind == JournalStepKind::create) return exists(fs, path(s.to));
-    return !exists(fs, path(s.from)) && exists(fs, path(s.to));
+FileResult take_step(FileSystem& fs, const std::string& directory, const JournalStep& s, std::string* message) {
+  const std::string from = path_join(directory, s.from), to = path_join(directory, s.to);
+  FileResult r = file_value(0);
+  switch (s.kind) {
+    case JournalStepKind::create: {
+      FileResult c = fs.create(to, true);
+      r = c.ok() ? fs.close(static_cast<int32_t>(c.value)) : c;
+      break;
+    }
+    case JournalStepKind::remove: r = fs.remove(from); break;
+    case JournalStepKind::rename: r = fs.rename(from, to); break;
   }
+  if (!r.ok() && message->empty())
+    *message = s.kind == JournalStepKind::create   ? "cannot create " + s.to
+               : s.kind == JournalStepKind::remove ? "cannot remove " + s.from
+                                                   : "cannot rename " + s.from + " to " + s.to;
+  return r;
+}
 
-  FileResult undo_step(const JournalStep& s) {
-    const std::string to = path(s.to);
-    if (s.kind == JournalStepKind::create) {
-      if (!exists(fs, to)) return file_value(0);
-      ++report->steps_undone;
-      return fs.remove(to);
-    }
-    const std::string from = path(s.from);
-    const bool have_from = exists(fs, from), have_to = exists(fs, to);
-    if (have_from && !have_to) return file_value(0);  // not done, or undone already
-    if (!have_to) {
-      report->message = "neither " + s.from + " nor " + s.to + " is there";
-      return file_error(ENOENT);
-    }
-    if (have_from) {
-      report->message = "both " + s.from + " and " + s.to + " are there";
-      return file_error(EEXIST);
-    }
-    ++report->steps_undone;
-    return fs.rename(to, from);
+FileResult write_file(FileSystem& fs, int32_t file, const JournalFile& f) {
+  FileResult r = fs.size(file);
+  if (r.ok() && static_cast<uint64_t>(r.value) > f.cut) r = fs.truncate(file, f.cut);
+  uint64_t end = r.ok() ? std::min<uint64_t>(static_cast<uint64_t>(r.value), f.cut) : 0;
+  for (size_t i = 0; r.ok() && i < f.ranges.size(); ++i) {
+    const JournalRange& range = f.ranges[i];
+    r = write_whole(fs, file, range.offset, range.bytes.data(), range.bytes.size());
+    end = std::max<uint64_t>(end, uint64_t{range.offset} + range.bytes.size());
   }
-
-  FileResult restore_file(const JournalFile& jf) {
-    FileResult f = fs.open(path(jf.name), OpenMode::read_write);
-    if (!f.ok()) {
-      report->message = "cannot open " + jf.name + " to put its bytes back";
-      return f;
-    }
-    const int32_t file = static_cast<int32_t>(f.value);
-    // The commit only ever cut a file and wrote it from the front, so the
-    // ranges put back never leave a gap and end where the original did.
-    FileResult r = fs.size(file);
-    if (r.ok()) {
-      uint64_t reach = static_cast<uint64_t>(r.value);
-      for (const JournalRange& range : jf.ranges) {
-        if (range.offset > reach) r = file_error(EINVAL);
-        reach = std::max<uint64_t>(reach, uint64_t{range.offset} + range.bytes.size());
-      }
-      if (jf.original_size > reach) r = file_error(EINVAL);
-      if (!r.ok()) report->message = "the journal's ranges of " + jf.name + " do not fit the file as it stands";
-    }
-    for (size_t i = 0; r.ok() && i < jf.ranges.size(); ++i) {
-      const JournalRange& range = jf.ranges[i];
-      r = fs.write_at(file, range.offset, range.bytes.data(), static_cast<uint32_t>(range.bytes.size()));
-      if (r.ok() && r.value != static_cast<int64_t>(range.bytes.size())) r = file_error(ENOSPC);
-    }
-    if (r.ok()) {
-      FileResult s = fs.size(file);
-      if (!s.ok()) r = s;
-      else if (static_cast<uint64_t>(s.value) != jf.original_size) r = fs.truncate(file, jf.original_size);
-    }
-    if (r.ok() && power) r = fs.sync(file);
-    FileResult c = fs.close(file);
-    if (r.ok()) r = c;
-    if (!r.ok() && report->message.empty()) report->message = "cannot put back the bytes of " + jf.name;
-    if (r.ok()) ++report->files_restored;
-    return r;
-  }
-
-  FileResult remove_journal() {
-    FileResult r = fs.remove(journal_path);
-    if (r.ok() && power) sync_directory(fs, directory);
-    return r;
-  }
-
-  FileResult finish(const Journal& j) {
-    for (const JournalStep& s : j.steps) {
-      if (s.kind != JournalStepKind::set_aside || !exists(fs, path(s.to))) continue;
-      FileResult r = fs.remove(path(s.to));
-      if (!r.ok()) {
-        report->message = "cannot remove " + s.to;
-        return r;
-      }
-    }
-    return remove_journal();
-  }
-
-  FileResult roll_back(const ParsedJournal& p) {
-    const std::vector<JournalStep>& steps = p.journal.steps;
-    // Steps still standing: a change being applied may have carried out
-    // the step after its count; one being rolled back may have undone the
-    // one at its count (undo_step sees that for itself).
-    size_t standing = p.steps_counted;
-    if (p.state == JournalState::applying && standing < steps.size() && step_done(steps[standing])) ++standing;
-    if (!steps.empty()) {
-      FileResult r = write_state(JournalState::rolling_back, static_cast<uint16_t>(standing));
-      if (!r.ok()) return r;
-    }
-    while (standing > 0) {
-      FileResult r = undo_step(steps[standing - 1]);
-      if (!r.ok()) return r;
-      --standing;
-      r = write_state(JournalState::rolling_back, static_cast<uint16_t>(standing));
-      if (!r.ok()) return r;
-    }
-    for (const JournalFile& jf : p.journal.files) {
-      FileResult r = restore_file(jf);
-      if (!r.ok()) return r;
-    }
-    if (power) sync_directory(fs, directory);
-    return remove_journal();
-  }
-};
+  if (r.ok() && end != f.size) r = fs.truncate(file, f.size);
+  return r;
+}
 
 }  // namespace
 
@@ -239,168 +237,209 @@ bool is_plain_file_name(std::string_view name) {
   return true;
 }
 
+bool is_plain_relative_path(std::string_view path) {
+  if (path.empty() || path.size() > kJournalMaxPath) return false;
+  for (size_t from = 0;;) {
+    const size_t slash = path.find('/', from);
+    if (!is_plain_file_name(path.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from)))
+      return false;
+    if (slash == std::string_view::npos) return true;
+    from = slash + 1;
+  }
+}
+
 uint32_t journal_crc32(std::span<const uint8_t> bytes) {
   uint32_t c = 0xFFFFFFFFu;
   for (uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
-std::vector<uint8_t> encode_journal_body(const Journal& journal) {
-  std::vector<uint8_t> body;
-  auto record = [&](uint8_t kind, auto&& payload) {
-    const size_t start = body.size();
-    body.push_back(kind);
-    body.push_back(0);
-    put_u32(body, 0);
-    payload();
-    set_u32(body, start + 2, static_cast<uint32_t>(body.size() - start + 4));
-    put_u32(body, journal_crc32(std::span(body).subspan(start)));
-  };
-  for (const JournalFile& f : journal.files)
-    record(kRecordFile, [&] {
-      put_name(body, f.name);
-      put_u32(body, f.original_size);
-      put_u32(body, static_cast<uint32_t>(f.ranges.size()));
-      for (const JournalRange& r : f.ranges) {
-        put_u32(body, r.offset);
-        put_u32(body, static_cast<uint32_t>(r.bytes.size()));
-        body.insert(body.end(), r.bytes.begin(), r.bytes.end());
-      }
-    });
-  for (const JournalStep& s : journal.steps)
-    record(kRecordStep, [&] {
-      body.push_back(static_cast<uint8_t>(s.kind));
-      put_name(body, s.from);
-      put_name(body, s.to);
-    });
-  return body;
-}
-
-std::vector<uint8_t> encode_journal_state(JournalState state, uint16_t steps) {
-  std::vector<uint8_t> out(kStateMagic, kStateMagic + 4);
-  out.push_back(static_cast<uint8_t>(state));
-  out.push_back(0);
-  put_u16(out, steps);
-  put_u32(out, journal_crc32(out));
-  put_u32(out, 0);
-  return out;
-}
-
-std::vector<uint8_t> encode_journal_marker(const Journal& journal, std::span<const uint8_t> body) {
+std::vector<uint8_t> encode_journal_header(uint32_t generation) {
   std::vector<uint8_t> out(kMagic, kMagic + 8);
   out.push_back(kVersion);
-  out.push_back(static_cast<uint8_t>(journal.durability));
-  put_u16(out, static_cast<uint16_t>(journal.files.size()));
-  put_u16(out, static_cast<uint16_t>(journal.steps.size()));
-  put_u16(out, 0);
-  put_u32(out, static_cast<uint32_t>(body.size()));
-  put_u32(out, journal_crc32(body));
+  out.resize(16, 0);
+  put_u32(out, generation);
+  put_u32(out, 0);
   put_u32(out, journal_crc32(out));
   put_u32(out, 0);
-  const std::vector<uint8_t> state = encode_journal_state(JournalState::applying, 0);
-  out.insert(out.end(), state.begin(), state.end());
   return out;
 }
 
-ParsedJournal parse_journal(std::span<const uint8_t> bytes) {
-  // The marker is written last, over bytes that were left as zeros: a
-  // journal without it was cut off while it was being written.
-  bool unmarked = bytes.size() < 8;
+namespace {
+
+template <typename Payload>
+std::vector<uint8_t> encode_record(uint8_t kind, uint8_t flags, uint32_t generation, uint32_t sequence,
+                                   size_t reserve, Payload&& payload) {
+  std::vector<uint8_t> out;
+  out.reserve(reserve + kJournalRecordOverhead);
+  out.push_back(kind);
+  out.push_back(flags);
+  put_u16(out, 0);
+  put_u32(out, 0);
+  put_u32(out, generation);
+  put_u32(out, sequence);
+  payload(out);
+  set_u32(out, 4, static_cast<uint32_t>(out.size() + 8));
+  put_u32(out, journal_crc32(out));
+  out.insert(out.end(), kLanded, kLanded + 4);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_journal_change(const JournalChange& change, uint32_t generation, uint32_t sequence) {
+  size_t reserve = 4;
+  for (const JournalFile& f : change.files) {
+    reserve += f.name.size() + 13;
+    for (const JournalRange& r : f.ranges) reserve += 8 + r.bytes.size();
+  }
+  for (const JournalStep& s : change.steps) reserve += 3 + s.from.size() + s.to.size();
+  const uint8_t flags = change.durability == Durability::power ? kFlagPower : 0;
+  return encode_record(kRecordChange, flags, generation, sequence, reserve, [&](std::vector<uint8_t>& out) {
+    put_u16(out, static_cast<uint16_t>(change.steps.size()));
+    put_u16(out, static_cast<uint16_t>(change.files.size()));
+    for (const JournalStep& s : change.steps) {
+      out.push_back(static_cast<uint8_t>(s.kind));
+      put_name(out, s.from);
+      put_name(out, s.to);
+    }
+    for (const JournalFile& f : change.files) {
+      put_name(out, f.name);
+      put_u32(out, f.cut);
+      put_u32(out, f.size);
+      put_u32(out, static_cast<uint32_t>(f.ranges.size()));
+      for (const JournalRange& r : f.ranges) {
+        put_u32(out, r.offset);
+        put_u32(out, static_cast<uint32_t>(r.bytes.size()));
+        out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+      }
+    }
+  });
+}
+
+std::vector<uint8_t> encode_journal_progress(uint32_t generation, uint32_t sequence, uint16_t steps_done) {
+  return encode_record(kRecordProgress, 0, generation, sequence, 2,
+                       [&](std::vector<uint8_t>& out) { put_u16(out, steps_done); });
+}
+
+ParsedJournal parse_journal(std::span<const uint8_t> bytes, const std::vector<std::string>& directories) {
+  // A journal is made empty and its header written before any record: one
+  // without a header (cut off then, or emptied at a checkpoint) holds no
+  // change that landed.
+  bool unmarked = bytes.size() < kJournalHeaderSize;
   if (!unmarked) {
     unmarked = true;
-    for (size_t i = 0; i < 8; ++i) unmarked = unmarked && bytes[i] == 0;
+    for (size_t i = 0; i < kJournalHeaderSize; ++i) unmarked = unmarked && bytes[i] == 0;
   }
   if (unmarked) {
     ParsedJournal p;
     p.reading = JournalReading::incomplete;
     return p;
   }
-  if (bytes.size() < kJournalBodyOffset) return damaged("the journal is shorter than its header");
   const uint8_t* h = bytes.data();
   if (std::memcmp(h, kMagic, 8) != 0) return damaged("the journal's header is not a journal header");
   if (get_u32(h + 24) != journal_crc32(bytes.first(24))) return damaged("the journal's header checksum does not match");
   if (h[8] != kVersion) return damaged("the journal is of an unknown version");
-  if (h[9] != 1 && h[9] != 2) return damaged("the journal's durability is unknown");
-  const uint32_t files = get_u16(h + 10), steps = get_u16(h + 12);
-  if (files > kJournalMaxRecords || steps > kJournalMaxRecords) return damaged("the journal's record counts are absurd");
-  const uint64_t body_length = get_u32(h + 16);
-  if (bytes.size() - kJournalBodyOffset < body_length) return damaged("the journal is cut short");
-  if (bytes.size() - kJournalBodyOffset > body_length) return damaged("the journal runs on past its end");
-  const std::span<const uint8_t> body = bytes.subspan(kJournalBodyOffset);
-  if (get_u32(h + 20) != journal_crc32(body)) return damaged("the journal's body checksum does not match");
 
-  const uint8_t* s = h + kJournalStateOffset;
-  if (std::memcmp(s, kStateMagic, 4) != 0 || get_u32(s + 8) != journal_crc32(bytes.subspan(kJournalStateOffset, 8)))
-    return damaged("the journal's state record is damaged");
-  if (s[4] < 1 || s[4] > 3) return damaged("the journal's state is unknown");
+  std::set<std::string> allowed = {""};
+  for (const std::string& d : directories)
+    if (is_plain_relative_path(d)) allowed.insert(d);
 
   ParsedJournal p;
   p.reading = JournalReading::valid;
-  p.journal.durability = static_cast<Durability>(h[9]);
-  p.state = static_cast<JournalState>(s[4]);
-  p.steps_counted = get_u16(s + 6);
-  if (p.steps_counted > steps) return damaged("the journal counts more steps than it holds");
-
-  std::set<std::string> file_names;
-  size_t at = 0;
+  p.generation = get_u32(h + 16);
+  uint64_t at = kJournalHeaderSize;
   uint32_t record_number = 0;
-  while (at < body.size()) {
+  while (at < bytes.size()) {
+    const uint32_t length = complete_record(bytes, at, p.generation);
+    if (length == 0) {
+      // The end, unless a complete record of the generation follows the
+      // one that is not: then a record in the middle was damaged.
+      if (bytes.size() - at >= kJournalRecordOverhead) {
+        const uint32_t claimed = get_u32(bytes.data() + at + 4);
+        if (claimed >= kJournalRecordOverhead && claimed <= bytes.size() - at &&
+            get_u32(bytes.data() + at + 8) == p.generation && complete_record(bytes, at + claimed, p.generation) != 0)
+          return damaged("journal record " + std::to_string(record_number + 1) +
+                         " checksum does not match, and a complete record follows it");
+      }
+      break;
+    }
     ++record_number;
     const std::string where = "journal record " + std::to_string(record_number);
-    if (body.size() - at < kRecordOverhead) return damaged(where + " is cut short");
-    const uint8_t* r = body.data() + at;
-    const uint32_t length = get_u32(r + 2);
-    if (length < kRecordOverhead || length > body.size() - at) return damaged(where + " has a wrong length");
-    if (get_u32(r + length - 4) != journal_crc32(body.subspan(at, length - 4))) return damaged(where + " checksum does not match");
-    Reader in{r + 6, r + length - 4};
-    if (r[0] == kRecordFile) {
-      if (p.journal.files.size() >= files) return damaged("the journal holds more file records than its header says");
-      if (!p.journal.steps.empty()) return damaged(where + ": a file record after the steps");
-      JournalFile f;
-      f.name = in.name();
-      f.original_size = in.u32();
-      const uint32_t ranges = in.u32();
-      if (!in.ok) return damaged(where + " is cut short");
-      if (!is_plain_file_name(f.name)) return damaged(where + " names no plain file of the journal's directory");
-      if (!file_names.insert(f.name).second) return damaged(where + " names " + f.name + " a second time");
-      // Each range needs at least eight bytes and one byte of data.
-      if (ranges > static_cast<size_t>(in.end - in.at) / 9) return damaged(where + " has an absurd range count");
-      uint64_t next_free = 0;
-      for (uint32_t i = 0; i < ranges; ++i) {
-        JournalRange range;
-        range.offset = in.u32();
-        const uint32_t n = in.u32();
-        if (!in.ok || !in.take(n)) return damaged(where + " is cut short");
-        if (n == 0 || range.offset < next_free || uint64_t{range.offset} + n > f.original_size)
-          return damaged(where + " has a range outside " + f.name + "'s original size or out of order");
-        range.bytes.assign(in.at, in.at + n);
-        in.at += n;
-        next_free = uint64_t{range.offset} + n;
-        f.ranges.push_back(std::move(range));
-      }
-      if (in.at != in.end) return damaged(where + " has bytes past its ranges");
-      p.journal.files.push_back(std::move(f));
-    } else if (r[0] == kRecordStep) {
-      if (p.journal.steps.size() >= steps) return damaged("the journal holds more steps than its header says");
-      JournalStep step;
-      const uint8_t kind = in.u8();
-      step.from = in.name();
-      step.to = in.name();
-      if (!in.ok || in.at != in.end) return damaged(where + " is cut short or too long");
-      if (kind < 1 || kind > 3) return damaged(where + " is a step of an unknown kind");
-      step.kind = static_cast<JournalStepKind>(kind);
-      const bool from_ok = step.kind == JournalStepKind::create ? step.from.empty() : is_plain_file_name(step.from);
-      if (!from_ok || !is_plain_file_name(step.to) || step.from == step.to)
-        return damaged(where + " names no plain file of the journal's directory");
-      p.journal.steps.push_back(std::move(step));
+    const uint8_t* r = bytes.data() + at;
+    const uint32_t sequence = get_u32(r + 12);
+    Reader in{r + kJournalRecordFront, r + length - 8};
+    if (r[0] == kRecordChange) {
+      const uint32_t expected = p.changes.empty() ? 1 : p.changes.back().sequence + 1;
+      if (sequence != expected) return damaged(where + " is out of order");
+      JournalEntry e;
+      e.sequence = sequence;
+      e.change.durability = (r[1] & kFlagPower) ? Durability::power : Durability::process;
+      std::string why;
+      if (!parse_change(in, allowed, &e.change, &why)) return damaged(where + " " + why);
+      p.changes.push_back(std::move(e));
+    } else if (r[0] == kRecordProgress) {
+      const uint16_t done = in.u16();
+      if (!in.ok || in.at != in.end) return damaged(where + " has a wrong length");
+      if (p.changes.empty() || sequence != p.changes.back().sequence) return damaged(where + " notes no change before it");
+      JournalEntry& e = p.changes.back();
+      if (done > e.change.steps.size() || done < e.steps_done) return damaged(where + " counts steps the change does not hold");
+      e.steps_done = done;
     } else {
       return damaged(where + " is of an unknown kind");
     }
     at += length;
+    p.end = at;
   }
-  if (p.journal.files.size() != files || p.journal.steps.size() != steps)
-    return damaged("the journal holds fewer records than its header says");
+  if (p.end == 0) p.end = kJournalHeaderSize;
   return p;
+}
+
+FileResult apply_journal_change(FileSystem& fs, const std::string& directory, const JournalChange& change,
+                                uint16_t steps_done, JournalStepNote* note,
+                                std::span<const JournalOpenFile> open_files, std::string* message) {
+  // The step after those noted may have been carried out before the note;
+  // every step after it was not.
+  uint16_t done = steps_done;
+  if (done < change.steps.size() && step_done(fs, directory, change.steps[done])) {
+    ++done;
+    if (note != nullptr) {
+      FileResult r = note->note(done);
+      if (!r.ok()) return r;
+    }
+  }
+  for (; done < change.steps.size(); ++done) {
+    FileResult r = take_step(fs, directory, change.steps[done], message);
+    if (!r.ok()) return r;
+    if (note != nullptr) {
+      r = note->note(static_cast<uint16_t>(done + 1));
+      if (!r.ok()) return r;
+    }
+  }
+  for (const JournalFile& f : change.files) {
+    int32_t file = -1;
+    for (const JournalOpenFile& o : open_files)
+      if (o.name == f.name) file = o.file;
+    const bool own = file < 0;
+    if (own) {
+      FileResult o = fs.open(path_join(directory, f.name), OpenMode::read_write);
+      if (!o.ok()) {
+        if (message->empty()) *message = "cannot open " + f.name + " to write its bytes";
+        return o;
+      }
+      file = static_cast<int32_t>(o.value);
+    }
+    FileResult r = write_file(fs, file, f);
+    if (own) {
+      FileResult c = fs.close(file);
+      if (r.ok()) r = c;
+    }
+    if (!r.ok()) {
+      if (message->empty()) *message = "cannot write the bytes of " + f.name;
+      return r;
+    }
+  }
+  return file_value(0);
 }
 
 std::string path_directory(const std::string& path) {
@@ -419,6 +458,49 @@ std::string path_join(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+namespace {
+
+// The path with "." and doubled slashes taken out and ".." resolved, a
+// leading "/" kept; false when ".." climbs above where the path starts.
+bool resolve_path(const std::string& path, std::string* out) {
+  std::vector<std::string> parts;
+  for (size_t from = 0; from <= path.size();) {
+    size_t slash = path.find('/', from);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(from, slash - from);
+    if (part == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    from = slash + 1;
+  }
+  *out = !path.empty() && path[0] == '/' ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) *out += (i > 0 ? "/" : "") + parts[i];
+  return true;
+}
+
+}  // namespace
+
+bool relative_directory(const std::string& base, const std::string& directory, std::string* relative) {
+  std::string b, d;
+  if (!resolve_path(base, &b) || !resolve_path(directory, &d)) return false;
+  if (d == b) {
+    relative->clear();
+    return true;
+  }
+  if (b.empty()) {
+    if (d.empty() || d[0] == '/') return false;
+    *relative = d;
+    return true;
+  }
+  const std::string prefix = b == "/" ? b : b + "/";
+  if (d.size() <= prefix.size() || d.compare(0, prefix.size(), prefix) != 0) return false;
+  *relative = d.substr(prefix.size());
+  return true;
+}
+
 void sync_directory(FileSystem& fs, const std::string& directory) {
   FileResult d = fs.open(directory.empty() ? std::string(".") : directory, OpenMode::read);
   if (!d.ok()) return;
@@ -426,7 +508,40 @@ void sync_directory(FileSystem& fs, const std::string& directory) {
   fs.close(static_cast<int32_t>(d.value));
 }
 
+namespace {
+
+// Notes a replayed change's steps in the journal as they are carried out,
+// so that a crash during recovery never takes a step twice.
+struct RecoveryNote final : JournalStepNote {
+  FileSystem& fs;
+  int32_t journal = -1;
+  uint32_t generation = 0;
+  uint32_t sequence = 0;
+  uint64_t* end = nullptr;
+  bool power = false;
+  const std::string* directory = nullptr;
+  std::set<std::string> step_directories;
+
+  explicit RecoveryNote(FileSystem& f) : fs(f) {}
+  FileResult note(uint16_t steps_done) override {
+    if (power)
+      for (const std::string& d : step_directories) sync_directory(fs, path_join(*directory, d));
+    const std::vector<uint8_t> bytes = encode_journal_progress(generation, sequence, steps_done);
+    FileResult r = write_whole(fs, journal, *end, bytes.data(), bytes.size());
+    if (r.ok() && power) r = fs.sync_data(journal);
+    if (r.ok()) *end += bytes.size();
+    return r;
+  }
+};
+
+}  // namespace
+
 FileResult recover_change(FileSystem& fs, const std::string& journal_path, RecoveryReport* report) {
+  return recover_change(fs, journal_path, {}, report);
+}
+
+FileResult recover_change(FileSystem& fs, const std::string& journal_path, const std::vector<std::string>& directories,
+                          RecoveryReport* report) {
   RecoveryReport local;
   if (report == nullptr) report = &local;
   *report = RecoveryReport{};
@@ -439,59 +554,110 @@ FileResult recover_change(FileSystem& fs, const std::string& journal_path, Recov
     report->message = journal_path + ": not a journal this program can read";
     return file_error(EINVAL);
   }
+  const std::string directory = path_directory(journal_path);
+  std::vector<std::string> relative;
+  for (const std::string& d : directories) {
+    std::string rel;
+    if (relative_directory(directory, d, &rel) && !rel.empty()) relative.push_back(rel);
+  }
 
   std::vector<uint8_t> bytes(static_cast<size_t>(info.size));
-  FileResult f = fs.open(journal_path, OpenMode::read);
+  FileResult f = fs.open(journal_path, OpenMode::read_write);
   if (!f.ok()) {
     report->outcome = RecoveryReport::Outcome::failed;
-    report->message = journal_path + ": cannot be read";
+    report->message = journal_path + ": cannot be opened";
     return f;
   }
-  const int32_t file = static_cast<int32_t>(f.value);
-  r = bytes.empty() ? file_value(0) : fs.read_at(file, 0, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  fs.close(file);
-  if (!r.ok() || static_cast<size_t>(r.value) != bytes.size()) {
-    report->outcome = RecoveryReport::Outcome::failed;
-    report->message = journal_path + ": cannot be read";
-    return r.ok() ? file_error(EIO) : r;
-  }
+  const int32_t journal = static_cast<int32_t>(f.value);
+  r = bytes.empty() ? file_value(0) : fs.read_at(journal, 0, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  auto give_up = [&](RecoveryReport::Outcome outcome, std::string message, FileResult result) {
+    fs.close(journal);
+    report->outcome = outcome;
+    report->message = journal_path + ": " + message;
+    return result.ok() ? file_error(EIO) : result;
+  };
+  if (!r.ok() || static_cast<size_t>(r.value) != bytes.size())
+    return give_up(RecoveryReport::Outcome::failed, "cannot be read", r);
 
-  const ParsedJournal p = parse_journal(bytes);
-  Playback play{fs, path_directory(journal_path), journal_path,
-                p.reading == JournalReading::valid && p.journal.durability == Durability::power, report};
-  switch (p.reading) {
-    case JournalReading::incomplete:
-      r = play.remove_journal();
-      report->outcome = r.ok() ? RecoveryReport::Outcome::removed : RecoveryReport::Outcome::failed;
-      if (!r.ok()) report->message = journal_path + ": cannot be removed";
-      return r;
-    case JournalReading::damaged:
-      report->outcome = RecoveryReport::Outcome::refused;
-      report->message = journal_path + ": " + p.message + "; nothing was changed";
-      return file_error(EINVAL);
-    case JournalReading::valid: break;
+  ParsedJournal p = parse_journal(bytes, relative);
+  if (p.reading == JournalReading::damaged)
+    return give_up(RecoveryReport::Outcome::refused, p.message + "; nothing was changed", file_error(EINVAL));
+  if (p.reading == JournalReading::incomplete) {
+    fs.close(journal);
+    r = fs.remove(journal_path);
+    report->outcome = r.ok() ? RecoveryReport::Outcome::removed : RecoveryReport::Outcome::failed;
+    if (!r.ok()) report->message = journal_path + ": cannot be removed";
+    return r;
   }
   // The journal never names itself: that would be a damaged one.
   const std::string own_name = path_name(journal_path);
-  auto is_journal = [&](const std::string& n) { return ::strcasecmp(n.c_str(), own_name.c_str()) == 0; };
-  bool names_itself = false;
-  for (const JournalFile& jf : p.journal.files) names_itself = names_itself || is_journal(jf.name);
-  for (const JournalStep& st : p.journal.steps) names_itself = names_itself || is_journal(st.from) || is_journal(st.to);
-  if (names_itself) {
-    report->outcome = RecoveryReport::Outcome::refused;
-    report->message = journal_path + ": the journal names itself as a file to change; nothing was changed";
-    return file_error(EINVAL);
+  for (const JournalEntry& e : p.changes) {
+    bool names_itself = false;
+    for (const JournalFile& jf : e.change.files) names_itself = names_itself || same_name(jf.name, own_name);
+    for (const JournalStep& s : e.change.steps)
+      names_itself = names_itself || same_name(s.from, own_name) || same_name(s.to, own_name);
+    if (names_itself)
+      return give_up(RecoveryReport::Outcome::refused,
+                     "the journal names itself as a file to change; nothing was changed", file_error(EINVAL));
   }
-  r = p.state == JournalState::done ? play.finish(p.journal) : play.roll_back(p);
-  if (r.ok()) {
-    report->outcome = p.state == JournalState::done ? RecoveryReport::Outcome::finished
-                                                     : RecoveryReport::Outcome::rolled_back;
-  } else {
+
+  bool power = false;
+  std::set<std::string> written;
+  RecoveryNote note(fs);
+  note.journal = journal;
+  note.generation = p.generation;
+  note.end = &p.end;
+  note.directory = &directory;
+  for (const JournalEntry& e : p.changes) {
+    power = power || e.change.durability == Durability::power;
+    note.power = power;
+    note.sequence = e.sequence;
+    note.step_directories.clear();
+    for (const JournalStep& s : e.change.steps) {
+      note.step_directories.insert(directory_of(s.from.empty() ? s.to : s.from));
+      if (!s.to.empty()) note.step_directories.insert(directory_of(s.to));
+    }
+    std::string message;
+    r = apply_journal_change(fs, directory, e.change, e.steps_done, &note, {}, &message);
+    if (!r.ok())
+      return give_up(RecoveryReport::Outcome::failed,
+                     (message.empty() ? "the replay failed" : message) + "; the journal is kept", r);
+    ++report->changes_replayed;
+    report->steps_taken += static_cast<int>(e.change.steps.size() - e.steps_done);
+    for (const JournalFile& jf : e.change.files) written.insert(jf.name);
+  }
+  report->files_written = static_cast<int>(written.size());
+
+  // The files made lasting before the journal goes; the journal emptied
+  // before it is removed, so that a removal a power cut undoes leaves
+  // nothing to replay.
+  if (power) {
+    for (const std::string& name : written) {
+      FileResult o = fs.open(path_join(directory, name), OpenMode::read);
+      if (!o.ok()) continue;
+      r = fs.sync(static_cast<int32_t>(o.value));
+      fs.close(static_cast<int32_t>(o.value));
+      if (!r.ok()) return give_up(RecoveryReport::Outcome::failed, "cannot sync " + name + "; the journal is kept", r);
+    }
+    std::set<std::string> dirs = {""};
+    for (const JournalEntry& e : p.changes)
+      for (const JournalStep& s : e.change.steps) {
+        dirs.insert(directory_of(s.from.empty() ? s.to : s.from));
+        if (!s.to.empty()) dirs.insert(directory_of(s.to));
+      }
+    for (const std::string& d : dirs) sync_directory(fs, path_join(directory, d));
+  }
+  r = fs.truncate(journal, 0);
+  if (r.ok() && power) r = fs.sync_data(journal);
+  fs.close(journal);
+  if (r.ok()) r = fs.remove(journal_path);
+  if (!r.ok()) {
     report->outcome = RecoveryReport::Outcome::failed;
-    report->message = journal_path + ": " + (report->message.empty() ? "the roll back failed" : report->message) +
-                      "; the journal is kept";
+    report->message = journal_path + ": cannot be removed";
+    return r;
   }
-  return r;
+  report->outcome = p.changes.empty() ? RecoveryReport::Outcome::removed : RecoveryReport::Outcome::replayed;
+  return file_value(0);
 }
 
 }  // namespace host

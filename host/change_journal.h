@@ -1,64 +1,72 @@
-// The rollback journal of a change: what a change of several files is
-// about to overwrite, kept beside those files until every write of the
-// change has landed, so that a kill, a crash or a power cut part way
-// through can be undone on the next start (recover_change).
+// The redo journal of a run of changes: for every change, the new bytes it
+// writes and the directory steps it takes, kept beside the files it
+// changes so that a change whose record is complete reaches its files even
+// when the program is killed, crashes or loses power before it wrote them
+// all (recover_change on the next start).
 //
-// A journal names files of its own directory only, by plain DOS names
-// (up to eight characters, a dot and up to three, no separators, no "."
-// or ".."), and can only ever write back the ranges it records, each
-// inside its file's original size.  It is written whole before any file
-// changes; its header, written last, is the commit marker.  A journal
-// without a header is one the program was still writing: no file was
-// touched yet and it is simply removed.  A header that does not match
-// what follows (a checksum, a count, a length, a name, a range) means a
-// damaged journal: it is refused with a message and nothing is changed.
+// A change has landed the moment its record is complete (at "power" also
+// synced); the files are written after that and synced only at a
+// checkpoint.  The journal is not created and removed for every change: it
+// stays while its files are in use, records are appended one after the
+// other, and after a checkpoint it is used again from its start with a new
+// generation in its header, which makes every older record stale (so an
+// overwrite never changes the journal's size).
+//
+// A journal names files of its own directory and of subdirectories of it
+// that its opener allowed, by paths relative to its directory whose every
+// part is a plain DOS name (up to eight characters, a dot and up to three;
+// no "." or ".."); a recovery is told which subdirectories it may touch.
+// It can only ever write the ranges it records, each inside the size it
+// records for its file, and cut a file only to a recorded length.
 //
 // Layout, all numbers little-endian:
 //
-//   Header, offset 0, 32 bytes (written last, in one write with the state):
+//   Header, offset 0, 32 bytes (written when the journal is made and at
+//   each reuse):
 //     0   8  magic "VRNJNL" 0x01 0x1A
-//     8   1  format version (1)
-//     9   1  durability: 1 process, 2 power
-//    10   2  number of file records
-//    12   2  number of step records
-//    14   2  zero
-//    16   4  body length in bytes
-//    20   4  CRC-32 of the body
+//     8   1  format version (2)
+//     9   7  zero
+//    16   4  generation: records of any other generation are stale
+//    20   4  zero
 //    24   4  CRC-32 of header bytes 0..23
 //    28   4  zero
-//   State, offset 32, 16 bytes (rewritten in place as the change goes on):
-//    32   4  "STAT"
-//    36   1  1 applying, 2 rolling back, 3 done
-//    37   1  zero
-//    38   2  steps carried out so far (applying) or still standing
-//             (rolling back); the step after (before) it may be half way
-//    40   4  CRC-32 of state bytes 32..39
-//    44   4  zero
-//   Body, offset 48: the records, one after another:
-//     0   1  kind: 1 file, 2 step
-//     1   1  zero
-//     2   4  record length L, these six bytes and the CRC included
-//     6 L-10 payload
-//   L-4   4  CRC-32 of record bytes 0..L-5
-//   File payload: the file's original bytes wherever the change writes
-//     1 name length n (1..12), n name bytes, 4 original size,
-//     4 range count, then per range 4 offset, 4 length, the bytes;
-//     ranges ascending, not overlapping, non-empty, inside the size.
-//   Step payload: one change of the directory, in the order carried out
-//     1 kind (1 rename, 2 create, 3 set aside), 1 length, from name
-//     (empty for create), 1 length, to name.  A file set aside is a
-//     removed file renamed to a fresh name; it is removed for good only
-//     when the change is done.
+//   Records from offset 32, one after another, each written in one piece:
+//     0   1  kind: 1 change, 2 progress
+//     1   1  flags: bit 0 the change was made at "power"
+//     2   2  zero
+//     4   4  record length L, these 16 bytes and the 8 at the end included
+//     8   4  generation (the header's, or the record is stale)
+//    12   4  sequence: changes count 1, 2, 3 ... in a generation; a
+//             progress record carries its change's number
+//    16 L-24 payload
+//   L-8   4  CRC-32 of record bytes 0..L-9
+//   L-4   4  commit marker "LAND"
+//   Change payload:
+//     2 step count, 2 file count, then the steps, then the files.
+//     Step: 1 kind (1 rename, 2 create, 3 remove), from path, to path
+//       (each 1 length + bytes; create has no from, remove no to).
+//     File (by its name after the steps): path, 4 cut (the file is first
+//       cut to this length where it is longer), 4 size (its size after
+//       the change), 4 range count, then per range 4 offset, 4 length,
+//       the new bytes; ranges ascending, not overlapping, non-empty,
+//       inside the size.
+//   Progress payload: 2 steps of that change carried out so far (the step
+//     after them may be half way; a step's effect tells whether it is).
 //
-// Rolling back: the steps are undone last to first (a rename renamed
-// back, a created file removed, a set-aside file put back), then every
-// file record's ranges are written back and the file cut to its original
-// size.  Since a commit only ever cuts a file and writes it from the
-// front, ranges that would leave a gap past the file's end, or an original
-// size beyond what they restore, stop the roll back (the journal is kept).
-// A journal that names itself is damaged.  A journal in state "done" is
-// finished instead: the set-aside files are removed and the journal with
-// them.
+// Reading: records are taken in order while they are of the header's
+// generation; the first that is not, or whose checksum or marker is
+// missing, ends the journal (a record cut off by a crash: that change
+// never landed), unless a complete record of the generation follows it,
+// which makes it a damaged journal.  A damaged journal (header, a
+// checksum before the last record, an order, a count, a length, a name, a
+// directory, a range) is refused with a message and nothing is changed.
+//
+// Replaying: every change in order, its steps first (a removed or renamed
+// file leaves its name through a fresh name beside it, so no step ever
+// depends on what a later one does; each step carried out is noted in a
+// progress record), then its files' bytes and sizes.  Replaying again is
+// harmless: each change writes the same bytes over what is there, and the
+// steps already noted are not carried out twice.
 #pragma once
 
 #include <cstdint>
@@ -73,20 +81,21 @@ namespace host {
 
 // How much a change withstands.  process: a killed or crashed program
 // (the journal and the files go to the host, nothing is synced); power:
-// also a power cut (the journal is synced before any file changes, the
-// files before the journal goes, the directory where names change).
+// also a power cut (the change's record is synced before any file
+// changes, the files before the journal is emptied).
 enum class Durability : uint8_t { process = 1, power = 2 };
 
 inline constexpr uint32_t kJournalHeaderSize = 32;
-inline constexpr uint32_t kJournalStateOffset = 32;
-inline constexpr uint32_t kJournalStateSize = 16;
-inline constexpr uint32_t kJournalBodyOffset = 48;
+inline constexpr uint32_t kJournalRecordFront = 16;
+inline constexpr uint32_t kJournalRecordOverhead = 24;
 // Limits that no real change comes near; more is a damaged journal.
-inline constexpr uint32_t kJournalMaxRecords = 4096;
+inline constexpr uint32_t kJournalMaxRecords = 4096;  // steps or files of one change
+inline constexpr uint32_t kJournalMaxPath = 128;  // a relative path's bytes
 inline constexpr uint64_t kJournalMaxSize = 256u << 20;
+// Past this size a journal is checkpointed and used again from its start.
+inline constexpr uint64_t kJournalCheckpointSize = 1u << 20;
 
-enum class JournalState : uint8_t { applying = 1, rolling_back = 2, done = 3 };
-enum class JournalStepKind : uint8_t { rename = 1, create = 2, set_aside = 3 };
+enum class JournalStepKind : uint8_t { rename = 1, create = 2, remove = 3 };
 
 struct JournalRange {
   uint32_t offset = 0;
@@ -94,68 +103,103 @@ struct JournalRange {
 };
 
 struct JournalFile {
-  std::string name;
-  uint32_t original_size = 0;
+  std::string name;  // relative to the journal's directory
+  uint32_t cut = 0;
+  uint32_t size = 0;
   std::vector<JournalRange> ranges;
 };
 
 struct JournalStep {
   JournalStepKind kind = JournalStepKind::rename;
   std::string from;  // empty for create
-  std::string to;
+  std::string to;    // empty for remove
 };
 
-struct Journal {
+struct JournalChange {
   Durability durability = Durability::process;
-  std::vector<JournalFile> files;
   std::vector<JournalStep> steps;
+  std::vector<JournalFile> files;
 };
 
 // Whether the name is a plain DOS file name that a journal may hold.
 bool is_plain_file_name(std::string_view name);
+// Whether the relative path is one or more plain names joined by "/".
+bool is_plain_relative_path(std::string_view path);
 
 // The CRC-32 (the common polynomial 0xEDB88320) of the bytes.
 uint32_t journal_crc32(std::span<const uint8_t> bytes);
 
-// The records of the journal, to be written from offset kJournalBodyOffset.
-std::vector<uint8_t> encode_journal_body(const Journal& journal);
-// Header and state together (the commit marker), for offset 0.
-std::vector<uint8_t> encode_journal_marker(const Journal& journal, std::span<const uint8_t> body);
-// The state record alone, for offset kJournalStateOffset.
-std::vector<uint8_t> encode_journal_state(JournalState state, uint16_t steps);
+std::vector<uint8_t> encode_journal_header(uint32_t generation);
+std::vector<uint8_t> encode_journal_change(const JournalChange& change, uint32_t generation, uint32_t sequence);
+std::vector<uint8_t> encode_journal_progress(uint32_t generation, uint32_t sequence, uint16_t steps_done);
 
-enum class JournalReading : uint8_t { incomplete, valid, damaged };
+enum class JournalReading : uint8_t {
+  incomplete,  // no header yet (or emptied): nothing in it ever landed
+  valid,
+  damaged,
+};
+
+struct JournalEntry {
+  JournalChange change;
+  uint32_t sequence = 0;
+  uint16_t steps_done = 0;  // from its last progress record
+};
 
 struct ParsedJournal {
   JournalReading reading = JournalReading::damaged;
   std::string message;  // what is wrong, for a damaged journal
-  Journal journal;
-  JournalState state = JournalState::applying;
-  uint16_t steps_counted = 0;
+  uint32_t generation = 0;
+  std::vector<JournalEntry> changes;  // the complete ones, in order
+  uint64_t end = 0;                   // just past the last complete record
 };
 
 // Reads a journal's bytes; every count, length, name and range checked.
-ParsedJournal parse_journal(std::span<const uint8_t> bytes);
+// `directories` are the subdirectories (relative to the journal's own,
+// "/"-separated) that its records may name besides its own.
+ParsedJournal parse_journal(std::span<const uint8_t> bytes, const std::vector<std::string>& directories = {});
+
+// Carries out one change on the files of the journal's directory (a host
+// path): its steps from `steps_done` on, calling `note_step` with the new
+// count after each (a progress record), then its files' bytes and sizes.
+// `open_files`, when given, lists files already open for writing (relative
+// name, file number) that are written without being opened again.
+struct JournalOpenFile {
+  std::string name;
+  int32_t file = -1;
+};
+class JournalStepNote {
+ public:
+  virtual FileResult note(uint16_t steps_done) = 0;
+
+ protected:
+  ~JournalStepNote() = default;
+};
+FileResult apply_journal_change(FileSystem& fs, const std::string& directory, const JournalChange& change,
+                                uint16_t steps_done, JournalStepNote* note,
+                                std::span<const JournalOpenFile> open_files, std::string* message);
 
 struct RecoveryReport {
   enum class Outcome : uint8_t {
-    none,          // no journal there
-    removed,       // a journal without its marker: removed, no file touched
-    rolled_back,   // the change was undone and the journal removed
-    finished,      // the change had landed; its leftovers and journal removed
-    refused,       // a damaged journal: nothing changed, the journal kept
-    failed,        // the roll back could not be carried out; the journal kept
+    none,      // no journal there
+    removed,   // a journal without any complete change: removed, no file touched
+    replayed,  // its changes were carried out again and the journal removed
+    refused,   // a damaged journal: nothing changed, the journal kept
+    failed,    // the replay could not be carried out; the journal kept
   };
   Outcome outcome = Outcome::none;
   std::string message;  // for refused and failed: what and where
-  int files_restored = 0;
-  int steps_undone = 0;
+  int changes_replayed = 0;
+  int files_written = 0;
+  int steps_taken = 0;
 };
 
-// Plays back (or finishes, or removes) the journal at the host path on
-// the file system; the files it names are in the journal's directory.
-// The result is an error only when a journal is there and could not be
-// dealt with (refused or failed); the report says which and why.
+// Replays (or removes) the journal at the host path on the file system;
+// its records may name files of its own directory and of the
+// `directories` given (host paths inside the journal's directory).  The
+// result is an error only when a journal is there and could not be dealt
+// with (refused or failed); the report says which and why.
+FileResult recover_change(FileSystem& fs, const std::string& journal_path, const std::vector<std::string>& directories,
+                          RecoveryReport* report);
 FileResult recover_change(FileSystem& fs, const std::string& journal_path, RecoveryReport* report);
 
 // The directory part of a host path ("" for a bare name) and the last part.
@@ -163,6 +207,9 @@ std::string path_directory(const std::string& path);
 std::string path_name(const std::string& path);
 // The name in the directory as a host path.
 std::string path_join(const std::string& directory, const std::string& name);
+// The directory (a host path) relative to `base`, "" for base itself;
+// false when it is not base or inside it.
+bool relative_directory(const std::string& base, const std::string& directory, std::string* relative);
 // Makes the directory's names durable (power): best effort, since not
 // every file system can open a directory.
 void sync_directory(FileSystem& fs, const std::string& directory);

@@ -166,6 +166,12 @@ FileResult FaultFileSystem::sync(int32_t file) {
   return r;
 }
 
+FileResult FaultFileSystem::sync_data(int32_t file) {
+  FileResult r = inner_->sync_data(file);
+  if (logging_ && r.ok()) record(WriteRecord{WriteKind::sync, name_of(file), 0, {}, {}});
+  return r;
+}
+
 FileResult FaultFileSystem::rename(const std::string& from, const std::string& to) {
   if (fires(FaultKind::rename, from)) return injected(FaultKind::rename);
   FileResult r = inner_->rename(from, to);

@@ -70,6 +70,7 @@ class FaultFileSystem final : public FileSystem {
   FileResult size(int32_t file) override { return inner_->size(file); }
   FileResult truncate(int32_t file, uint64_t size) override;
   FileResult sync(int32_t file) override;
+  FileResult sync_data(int32_t file) override;
   FileResult lock(int32_t file, LockKind kind) override { return inner_->lock(file, kind); }
   FileResult stat_open(int32_t file, FileInfo* info) override { return inner_->stat_open(file, info); }
   FileResult keep_across_exec(int32_t file) override { return inner_->keep_across_exec(file); }

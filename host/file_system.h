@@ -72,6 +72,9 @@ class FileSystem {
   virtual FileResult truncate(int32_t file, uint64_t size) = 0;
   // Makes what was written to the file durable.
   virtual FileResult sync(int32_t file) = 0;
+  // Makes the file's bytes and size durable but not its times (the
+  // cheaper flush of an overwrite in place); sync where there is no such.
+  virtual FileResult sync_data(int32_t file) { return sync(file); }
   // An advisory lock on the whole file, without waiting: EWOULDBLOCK when
   // another holder has it.  Released when the file is closed or the
   // process ends.

@@ -88,6 +88,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   FileResult sync(int32_t file) override { return done(::fsync(file)); }
+  FileResult sync_data(int32_t file) override { return done(::fdatasync(file)); }
 
   FileResult lock(int32_t file, LockKind kind) override {
     // flock locks belong to the open file: they end with its last

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/backend.h"
+#include "host/change_file_system.h"
 #include "host/dos_files.h"
 #include "host/faults.h"
 #include "host/headless.h"
@@ -36,8 +37,19 @@ int dos_error_of_exec(int e) {
 
 int headless_replace_program(std::string_view program, std::string_view launch_line);
 
+namespace {
+// No journal outlives a program that ends or hands over normally: the next
+// program finds the files as they are, with nothing to recover.
+void checkpoint_changes() {
+  ChangeFileSystem* selected = selected_change_file_system();
+  if (selected != nullptr) selected->checkpoint_all();
+  if (selected != &default_change_file_system()) default_change_file_system().checkpoint_all();
+}
+}  // namespace
+
 int replace_program(std::string_view program, std::string_view launch_line) {
   if (fault_fires(FaultKind::exec)) return 8;
+  checkpoint_changes();
   if (backend().headless) return headless_replace_program(program, launch_line);
   // Only the current directory is searched, as DOS exec does with a plain name.
   std::string path = host_path(program);
@@ -61,6 +73,7 @@ void exit_program(int code) {
   backend().suspend();
   if (!backend().headless) note_timing(TimingEvent::exit);
   dos_close_all();
+  checkpoint_changes();
   std::exit(code);
 }
 
