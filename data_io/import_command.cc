@@ -803,9 +803,12 @@ bool import_market(const ImportOptions& options, ImportReport* report, std::stri
 }  // namespace
 
 bool import_csv(const ImportOptions& options, ImportReport* report, std::string* message, ImportProgress progress) {
-  if (options.what == "prices") return import_prices(options, report, message, progress);
-  if (options.what == "tickers") return import_tickers(options, report, message);
-  return import_market(options, report, message);
+  const bool ok = options.what == "prices"    ? import_prices(options, report, message, progress)
+                  : options.what == "tickers" ? import_tickers(options, report, message)
+                                              : import_market(options, report, message);
+  // The files are done with: no journal stays behind the import.
+  if (host::ChangeFileSystem* change = host::selected_change_file_system()) change->checkpoint_all();
+  return ok;
 }
 
 std::string import_report_text(const ImportReport& report, bool dry_run) {

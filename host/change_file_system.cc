@@ -163,6 +163,7 @@ FileResult ChangeFileSystem::load_page(Entry& e, uint64_t page) {
   if (start < e.cut) {
     FileResult r = read_base(e, start, bytes.data(), std::min<uint64_t>(kPage, e.cut - start));
     if (!r.ok()) return r;
+    if (e.cut == e.base_size) e.originals.emplace(page, bytes);
   }
   e.pages.emplace(page, std::move(bytes));
   return file_value(0);
@@ -425,6 +426,65 @@ FileResult ChangeFileSystem::settle_open(int32_t file) {
   return o == nullptr ? file_value(0) : settle(o->path);
 }
 
+FileResult ChangeFileSystem::save_undo(const JournalChange& change, std::span<const JournalOpenFile> open_files,
+                                       std::vector<UndoFile>* undo) {
+  for (const JournalFile& f : change.files) {
+    const std::string key = path_join(directory_key_, f.name);
+    auto it = names_.find(key);
+    if (it == names_.end()) return file_error(ENOENT);
+    Entry& e = *it->second;
+    UndoFile u;
+    u.path = key;
+    u.size = e.base_size;
+    for (const JournalOpenFile& o : open_files)
+      if (o.name == f.name) u.file = o.file;
+    // The original bytes of every range the commit writes, and of what a
+    // cut takes off.
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (const JournalRange& r : f.ranges)
+      if (r.offset < e.base_size) spans.emplace_back(r.offset, std::min<uint64_t>(e.base_size, r.offset + r.bytes.size()));
+    if (f.cut < e.base_size) spans.emplace_back(f.cut, e.base_size);
+    for (const auto& [from, to] : spans) {
+      JournalRange saved{static_cast<uint32_t>(from), std::vector<uint8_t>(static_cast<size_t>(to - from))};
+      for (uint64_t at = from; at < to;) {
+        const uint64_t page = at / kPage, in = at % kPage;
+        const uint64_t n = std::min<uint64_t>(kPage - in, to - at);
+        uint8_t* out = saved.bytes.data() + (at - from);
+        if (auto o = e.originals.find(page); o != e.originals.end()) {
+          std::memcpy(out, o->second.data() + in, static_cast<size_t>(n));
+        } else {
+          FileResult r = read_base(e, at, out, n);
+          if (!r.ok()) return r;
+        }
+        at += n;
+      }
+      u.ranges.push_back(std::move(saved));
+    }
+    undo->push_back(std::move(u));
+  }
+  return file_value(0);
+}
+
+FileResult ChangeFileSystem::put_back(const std::vector<UndoFile>& undo, bool power) {
+  FileResult result = file_value(0);
+  for (const UndoFile& u : undo) {
+    int32_t file = u.file;
+    if (file < 0) {
+      FileResult o = inner_->open(u.path, OpenMode::read_write);
+      if (!o.ok()) return o;
+      file = static_cast<int32_t>(o.value);
+    }
+    FileResult r = file_value(0);
+    for (size_t i = 0; r.ok() && i < u.ranges.size(); ++i)
+      r = write_whole(*inner_, file, u.ranges[i].offset, u.ranges[i].bytes.data(), u.ranges[i].bytes.size());
+    if (r.ok()) r = inner_->truncate(file, u.size);
+    if (r.ok() && power) r = inner_->sync(file);
+    if (u.file < 0) inner_->close(file);
+    if (!r.ok() && result.ok()) result = r;
+  }
+  return result;
+}
+
 FileResult ChangeFileSystem::commit_change() {
   if (depth_ == 0) return commit_failure(EINVAL);
   if (depth_ > 1) {
@@ -525,6 +585,23 @@ FileResult ChangeFileSystem::commit_change() {
       return commit_failure(r.error);
     }
   }
+  // A change without directory steps is put back in this process when
+  // writing it fails after its record is in: its original bytes are kept
+  // for that (most were read when the change first touched its pages).
+  std::vector<UndoFile> undo;
+  const bool undoable = change.steps.empty();
+  if (undoable) {
+    r = save_undo(change, open_files, &undo);
+    if (!r.ok()) {
+      if (made) {
+        inner_->close(j->file);
+        journals_.erase(journal_path_);
+        inner_->remove(journal_path_);
+      }
+      end_change(false);
+      return commit_failure(r.error);
+    }
+  }
   const std::vector<uint8_t> record = encode_journal_change(change, j->generation, j->sequence + 1);
   r = write_whole(*inner_, j->file, j->end, record.data(), record.size());
   if (r.ok() && power) r = inner_->sync_data(j->file);
@@ -553,6 +630,7 @@ FileResult ChangeFileSystem::commit_change() {
     return commit_failure(r.error, left);
   }
   j->synced_once = j->synced_once || power;
+  const uint64_t record_at = j->end;
   j->end += record.size();
   ++j->sequence;
 
@@ -569,6 +647,24 @@ FileResult ChangeFileSystem::commit_change() {
   note.directories.assign(step_directories.begin(), step_directories.end());
   std::string message;
   r = apply_journal_change(*inner_, directory_key_, change, 0, &note, open_files, &message);
+  if (!r.ok() && undoable) {
+    // Every file as before, and then the record spoiled (at power the files
+    // synced first): a crash in between replays the change, which is the
+    // state after it.
+    const FileResult failure = r;
+    FileResult u = put_back(undo, power);
+    if (u.ok()) {
+      const uint8_t zeros[kJournalRecordFront] = {};
+      u = write_whole(*inner_, j->file, record_at, zeros, sizeof zeros);
+      if (u.ok() && power) u = inner_->sync_data(j->file);
+    }
+    if (u.ok()) {
+      j->end = record_at;
+      --j->sequence;
+      end_change(false);
+      return commit_failure(failure.error, 0);
+    }
+  }
   if (!r.ok()) {
     message.clear();
     r = apply_journal_change(*inner_, directory_key_, change, note.noted, &note, open_files, &message);

@@ -22,7 +22,11 @@
 //      beside it) and writes the pages, without syncing any file.
 // A failure before the record is complete leaves every file untouched:
 // nothing is applied before, so nothing needs undoing, and the record's
-// start is overwritten so that no recovery takes it up.  A crash at any
+// start is overwritten so that no recovery takes it up.  A failure while
+// writing the files of a change without directory steps puts them back
+// from their original bytes, kept in memory (most were read anyway when
+// the change first touched its pages), and then spoils the record the
+// same way.  A crash at any
 // point after leaves a record that recover_change carries out again: the
 // files are then exactly as before the change or exactly as after it.
 // After a completed change they hold the bytes that the same calls
@@ -46,8 +50,10 @@
 //     (one left by an earlier run: recover_change first);
 //   - commit_change gives the error of the first failed write of the
 //     commit (ENOSPC for a full disk) with value 0 when every file is as
-//     before.  A failure after the record is complete is tried once more;
-//     when that fails too, the result's value is 1: the journal is left
+//     before.  A change with directory steps whose files fail to be
+//     written after its record is complete is tried once more (it then
+//     lands); when that fails too, or putting a change back fails, the
+//     result's value is 1: the journal is left
 //     for recover_change, which brings the files to the state after the
 //     change (begin_change gives EEXIST until then).  A failed checkpoint
 //     after a landed change gives value 2: the change stands;
@@ -62,6 +68,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -141,6 +148,9 @@ class ChangeFileSystem final : public FileSystem {
     uint64_t size = 0;
     uint64_t cut = 0;        // bytes from here on that no page holds are zeros
     std::map<uint64_t, std::vector<uint8_t>> pages;
+    // The file's own bytes of pages loaded whole from it, for putting the
+    // file back when a commit fails part way through writing it.
+    std::map<uint64_t, std::vector<uint8_t>> originals;
     bool read_only = false;
     int32_t base_file = -1;  // the origin open for reading
     bool base_borrowed = false;  // base_file is a caller's file, not closed here
@@ -169,6 +179,17 @@ class ChangeFileSystem final : public FileSystem {
   FileResult entry_read(Entry& e, int64_t offset, uint8_t* out, uint32_t count);
   FileResult entry_write(Entry& e, int64_t offset, const uint8_t* in, uint32_t count);
   void entry_truncate(Entry& e, uint64_t size);
+  // What a change without directory steps overwrote, to put back in this
+  // process when writing it fails: each file's size and original bytes.
+  struct UndoFile {
+    std::string path;
+    int32_t file = -1;  // a caller's file open for writing, or -1
+    uint64_t size = 0;
+    std::vector<JournalRange> ranges;
+  };
+  FileResult save_undo(const JournalChange& change, std::span<const JournalOpenFile> open_files,
+                       std::vector<UndoFile>* undo);
+  FileResult put_back(const std::vector<UndoFile>& undo, bool power);
   std::string fresh_name(std::set<std::string>* taken, const std::string& directory_key);
   std::string relative_name(const std::string& key) const;
   void end_change(bool landed);

@@ -17,8 +17,8 @@ namespace {
 constexpr uint8_t kMagic[8] = {'V', 'R', 'N', 'J', 'N', 'L', 0x01, 0x1A};
 constexpr uint8_t kLanded[4] = {'L', 'A', 'N', 'D'};
 constexpr uint8_t kVersion = 2;
-constexpr uint8_t kRecordChange = 1;
-constexpr uint8_t kRecordProgress = 2;
+constexpr uint8_t kRecordChange = kJournalChangeRecord;
+constexpr uint8_t kRecordProgress = kJournalProgressRecord;
 constexpr uint8_t kFlagPower = 1;
 
 constexpr std::array<uint32_t, 256> make_crc_table() {

@@ -88,6 +88,8 @@ enum class Durability : uint8_t { process = 1, power = 2 };
 inline constexpr uint32_t kJournalHeaderSize = 32;
 inline constexpr uint32_t kJournalRecordFront = 16;
 inline constexpr uint32_t kJournalRecordOverhead = 24;
+inline constexpr uint8_t kJournalChangeRecord = 1;  // a record's first byte
+inline constexpr uint8_t kJournalProgressRecord = 2;
 // Limits that no real change comes near; more is a damaged journal.
 inline constexpr uint32_t kJournalMaxRecords = 4096;  // steps or files of one change
 inline constexpr uint32_t kJournalMaxPath = 128;  // a relative path's bytes

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "host/change_file_system.h"
 #include "host/dos_files.h"
 
 namespace host {
@@ -38,6 +39,10 @@ DateTime local_date_time() {
 FileResult change_directory(std::string_view dos_path) {
   const std::string path = host_path(dos_path);
   if (path.empty()) return file_error(kDosErrorNotFound);
+  // A journal and the files it holds are known by paths that may be
+  // relative to the directory left: they are done with first.
+  if (ChangeFileSystem* change = selected_change_file_system(); change != nullptr && !change->in_change())
+    change->checkpoint_all();
   return ::chdir(path.c_str()) == 0 ? file_value(0) : fail_errno();
 }
 

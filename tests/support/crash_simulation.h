@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "host/change_file_system.h"
+#include "host/clock.h"
 #include "host/change_journal.h"
 #include "host/dos_files.h"
 #include "host/fault_file_system.h"
@@ -241,11 +242,15 @@ inline FullDiskFigures simulate_full_disks(const char* name, const host::FileIma
                                            const std::function<void()>& run) {
   FullDiskFigures figures;
   const std::string journal = kPackageJournalName;
+  // Every run starts at the same time: the headless clock moves on at each
+  // read, and a keyed header holds the time of its latest open.
+  const host::DateTime started = host::clock_now();
   // The clean run: its end state, the states its changes left, its writes.
   std::vector<host::FileImage> states{without_scratch(start)};
   size_t writes = 0;
   host::FileImage after;
   {
+    host::set_clock(started);
     host::MemoryFileSystem memory;
     memory.load(start);
     host::FaultFileSystem fault(&memory);
@@ -270,6 +275,7 @@ inline FullDiskFigures simulate_full_disks(const char* name, const host::FileIma
   }
   for (uint32_t n = 1; n <= writes; ++n) {
     ++figures.points;
+    host::set_clock(started);
     host::MemoryFileSystem memory;
     memory.load(start);
     host::FaultFileSystem fault(&memory);

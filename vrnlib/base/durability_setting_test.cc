@@ -50,6 +50,7 @@ TEST(DurabilitySetting, FileMissingUnreadableOrWritten) {
   memory.load({{"VRN.CFG", {'x', '=', '1', '\n'}}});
   ASSERT_EQ(write_durability_setting(Durability::process), 0);
   EXPECT_FALSE(change.in_change());
+  ASSERT_TRUE(change.checkpoint_all().ok());  // as at the program's end
   const host::FileImage files = memory.image();
   const std::string text(files.at("VRN.CFG").begin(), files.at("VRN.CFG").end());
   EXPECT_EQ(text, "x=1\ndurability=process\n");

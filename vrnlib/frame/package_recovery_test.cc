@@ -108,7 +108,7 @@ TEST(PackageRecovery, DamagedJournalStopsTheProgramAndChangesNothing) {
   host::FileImage damaged = files_of_a_change_cut_short();
   std::vector<uint8_t>& journal = damaged.at(kPackageJournalName);
   ASSERT_GT(journal.size(), 60u);
-  journal[56] ^= 0xFF;  // a byte of the first record
+  journal[20] ^= 0xFF;  // a byte under the header's checksum
   const Start s = start_on(damaged);
   EXPECT_FALSE(s.went_on);
   EXPECT_EQ(s.files, damaged);
