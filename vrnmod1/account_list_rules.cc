@@ -139,7 +139,7 @@ bool load_commission_codes() {
     vrn::keyed_access(kListSlot, 0, 'C', key, map);
   }
   for (int f = 1; f <= kCommissionTransferCount; ++f) vrn::release_memory(buffers[f], 0);
-  return opened != vrn::kOpenDamaged;
+  return opened != vrn::kOpenDamaged && opened != vrn::kOpenJournalDamaged;
 }
 
 void free_commission_codes() {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "vrnmod1/list_test_support.h"
 
 namespace vrnmod1 {
@@ -59,6 +61,15 @@ TEST_F(AccountList, DamagedListsShowTheirBoxAndChangeNothing) {
     EXPECT_EQ(price_test::file_bytes(pkg_.accounts().base + ".DAT"), accounts);
     price_test::write_bytes(index, sound);
   }
+  // A journal beside the commission list that does not read as one is
+  // refused the same way: no account form over an empty code list.
+  const std::string journal = commis().base + ".JNL";
+  const price_test::Bytes garbage(300, 0x5A);
+  price_test::write_bytes(journal, garbage);
+  const ScreenRun r = run("<Enter>");
+  EXPECT_TRUE(r.any_screen_has("DAMAGED FILE - "));
+  EXPECT_EQ(price_test::file_bytes(journal), garbage);
+  std::remove(journal.c_str());
 }
 
 TEST_F(AccountList, StoredAccountHasZerosAndAKnownCommissionCode) {
