@@ -8,7 +8,11 @@ namespace host {
 namespace {
 Backend g_backend{};
 bool g_selected = false;
+uint64_t g_work = 0;
 }  // namespace
+
+void note_work() { ++g_work; }
+uint64_t work_done() { return g_work; }
 
 const Backend& backend() {
   if (!g_selected) start_headless();

@@ -40,4 +40,11 @@ struct Backend {
 const Backend& backend();
 void set_backend(const Backend& b);
 
+// Work a program does between its key polls (file transfers, printed
+// bytes), counted so that the terminal does not take the polls of a
+// program at work (a report, a run over many files, each asking for Esc
+// as it goes) for a loop that only waits by asking.
+void note_work();
+uint64_t work_done();
+
 }  // namespace host

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/backend.h"
 #include "host/file_system.h"
 #include "host/name_map_handover.h"
 
@@ -555,6 +556,7 @@ FileResult transfer_at(int16_t handle, int64_t offset, void* buffer, uint32_t co
   FileResult r = writing ? h->fs->write_at(h->file, offset, buffer, count)
                          : h->fs->read_at(h->file, offset, buffer, count);
   if (!r.ok()) return dos_failure_of(r);
+  note_work();
   if (move_pointer) h->position = static_cast<uint32_t>(static_cast<uint64_t>(offset) + static_cast<uint64_t>(r.value));
   return r;
 }

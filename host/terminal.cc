@@ -88,6 +88,7 @@ struct ControlString {
 struct Pacer {
   timespec last{};
   int quick = 0;
+  uint64_t work = 0;  // work_done() at the latest ask
 };
 constexpr int kQuickAsksBeforePause = 50;
 constexpr int kPauseMs = 1;
@@ -502,6 +503,11 @@ std::optional<KeyStroke> terminal_fetch_key(bool wait) {
     int timeout = escape_wait >= 0 ? static_cast<int>(escape_wait) : -1;
     if (!wait) {
       // Polled over and over with nothing to give: the poll waits a moment.
+      // Polls with file or printer work between them are no waiting loop.
+      if (work_done() != g.key_polls.work) {
+        g.key_polls.work = work_done();
+        g.key_polls.quick = 0;
+      }
       const bool pause = pause_due(&g.key_polls);
       if (!read_input(pause, pause ? kPauseMs : 0)) exit_program(1);
       if (!g.too_small && !g.keys.empty()) continue;
@@ -553,6 +559,7 @@ void terminal_sound(uint16_t frequency, bool on) {
 }
 
 uint8_t terminal_print(uint8_t character) {
+  note_work();
   return spool_append(character) ? kPrinterReady : kPrinterIoError;
 }
 
