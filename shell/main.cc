@@ -4,6 +4,7 @@
 //   vrn init DIR [--demo] [--force]   makes a package directory, keeping
 //                                      every file that is already there
 //   vrn holidays|export|import|verify ...   the data subcommands (data_io/)
+//   vrn chart SYMBOL|market --values ...    the numbers of a chart (charts/)
 //   vrn --help, vrn --version
 // A module that ends starts VRN.EXE again with its reply line, which brings
 // the menu back with that function selected.  A reply line never begins
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/chart_command.h"
 #include "data_io/data_commands.h"
 #include "host/dos_files.h"
 #include "host/headless.h"
@@ -38,6 +40,7 @@ constexpr vrn::ProgramInfo kInfo{
     "       vrn import prices|tickers|market FILE...   CSV in (vrn import --help)\n"
     "       vrn verify [SYMBOL...]  checks the data files (vrn verify --help)\n"
     "       vrn holidays YEAR | --apply  the exchange calendar (vrn holidays --help)\n"
+    "       vrn chart SYMBOL|market --values  a chart's numbers as CSV (vrn chart --help)\n"
     "       vrn --help | --version\n"
     "The package shell; in a package directory it is VRN.EXE, so cd DIR && ./VRN.EXE\n"
     "shows the menu.  It reads QORPARMS.IDX (Settings writes it), starts the modules\n"
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
   if (vrn::answer_info_request(kInfo, argc, argv)) return 0;
   host::set_program_path(argc > 0 ? argv[0] : "vrn");
   if (argc >= 2 && std::string(argv[1]) == "init") return run_init(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "chart") return vrn::charts::run_chart_command(argc - 1, argv + 1);
   if (argc >= 2 && vrn::data_io::is_data_command(argv[1])) return vrn::data_io::run_data_command(argc - 1, argv + 1);
 
   // One argument that names a directory: the package to run in.  Anything

@@ -1,0 +1,108 @@
+// `vrn chart`; see chart_command.h.
+#include "charts/chart_command.h"
+
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "charts/chart_data.h"
+#include "charts/chart_values.h"
+#include "data_io/package_access.h"
+#include "host/shell_services.h"
+
+namespace vrn::charts {
+
+const char* const kChartHelp =
+    "usage: vrn chart SYMBOL --values [--weekly] [--against INDEX] [-o FILE] [-C DIR]\n"
+    "       vrn chart market --values [-o FILE] [-C DIR]\n"
+    "Writes the numbers a chart draws as CSV (RFC 4180, CRLF line ends), one row per\n"
+    "bar: Date,Open,High,Low,Close,Volume and one column per indicator line, named by\n"
+    "the indicator and its parameters (sma_20, macd_12_26, macd_signal_9, rsi_14,\n"
+    "adx_14, obv, ...); an indicator not defined yet on a bar is left empty.\n"
+    "  --weekly        one bar per week of trading days (holidays left out)\n"
+    "  --against INDEX adds rel_strength, the close over the close of INDEX\n"
+    "  market          the breadth figures of MKTDATA.DAT and the market indicators\n"
+    "                  (ad_line, mcclellan_19_39, summation_19_39, high_low_pct,\n"
+    "                  updown_vol_osc_10, trin)\n"
+    "Takes the package lock shared: other readers may run, no writer.\n"
+    "Exit codes: 0 written, 2 could not (no package, lock held, file unreadable).\n";
+
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "vrn chart: %s\n", message.c_str());
+  return data_io::kExitFailed;
+}
+
+bool chart_csv(const std::string& symbol, bool weekly, const std::string& against, std::string* csv,
+               std::string* message) {
+  if (symbol == "market" || symbol == "MARKET") {
+    std::vector<BreadthDay> days;
+    if (!load_breadth_days(&days)) {
+      *message = "cannot read the market data file";
+      return false;
+    }
+    *csv = market_values_csv(days, market_lines(days));
+    return true;
+  }
+  std::vector<Bar> bars, index;
+  char storage = 'D', index_storage = 'D';
+  for (auto [name, out, type] : {std::tuple{&symbol, &bars, &storage}, std::tuple{&against, &index, &index_storage}}) {
+    if (name->empty()) continue;
+    const int loaded = load_ticker_bars(name->c_str(), out, type);
+    if (loaded != 0) {
+      *message = (loaded < 0 ? "no ticker data file for " : "cannot read the ticker data file of ") + *name;
+      return false;
+    }
+    if (weekly) *out = weekly_bars(*out);
+  }
+  *csv = ticker_values_csv(bars, storage, ticker_lines(bars, index));
+  return true;
+}
+
+}  // namespace
+
+int run_chart_command(int argc, char** argv) {
+  std::string symbol, output, directory, against;
+  bool values = false, weekly = false, bad = false;
+  for (int i = 1; i < argc && !bad; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kChartHelp, stdout);
+      return data_io::kExitClean;
+    } else if (a == "--values") {
+      values = true;
+    } else if (a == "--weekly") {
+      weekly = true;
+    } else if (a == "-o" || a == "-C" || a == "--against") {
+      std::string value;
+      if (!data_io::option_value(argc, argv, &i, &value)) bad = true;
+      (a == "-o" ? output : a == "-C" ? directory : against) = value;
+    } else if (!a.empty() && a[0] != '-' && symbol.empty()) {
+      symbol = a;
+    } else {
+      bad = true;
+    }
+  }
+  if (bad || symbol.empty() || !values) {
+    std::fputs("vrn chart: give SYMBOL or market and --values; vrn chart --help tells more\n", stderr);
+    return data_io::kExitFailed;
+  }
+  data_io::start_tool_machine();
+  if (!output.empty()) output = host::absolute_path(output);
+  PackageLock lock;
+  std::string message;
+  if (!data_io::open_package(directory, "vrn chart", host::LockKind::shared, &lock, &message)) return fail(message);
+  std::string csv;
+  const bool ok = chart_csv(symbol, weekly, against, &csv, &message);
+  release_package_lock(&lock);
+  if (!ok) return fail(message);
+  std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
+  const bool written = out != nullptr && std::fwrite(csv.data(), 1, csv.size(), out) == csv.size();
+  const bool closed = out == nullptr || out == stdout || std::fclose(out) == 0;
+  if (!written || !closed) return fail("cannot write " + output);
+  return data_io::kExitClean;
+}
+
+}  // namespace vrn::charts

@@ -1,0 +1,95 @@
+// Reading a chart's data; see chart_data.h.
+#include "charts/chart_data.h"
+
+#include "data_io/price_image.h"
+#include "host/dos_files.h"
+#include "vrnlib/base/byte_fields.h"
+#include "vrnlib/dates/dates.h"
+#include "vrnlib/dates/exchange_calendar.h"
+#include "vrnlib/prices/market_data.h"
+
+namespace vrn::charts {
+
+int load_ticker_bars(const char* symbol, std::vector<Bar>* bars, char* storage_type) {
+  data_io::TickerImage image;
+  const int loaded = data_io::load_ticker_image(symbol, &image);
+  if (loaded != 0) return loaded;
+  *storage_type = image.storage_type;
+  bars->clear();
+  data_io::StoredDay day;
+  for (int32_t d = image.first_date; d <= INT16_MAX; ++d) {
+    if (weekday_of_day(d) > 4) continue;
+    if (!data_io::stored_day(image, d, &day)) {
+      if (d > image.first_date) break;  // the end of the file
+      continue;
+    }
+    if (!day.stored) continue;
+    bars->push_back(Bar{d, day.open, day.high, day.low, day.close, static_cast<double>(day.volume)});
+  }
+  return 0;
+}
+
+bool load_breadth_days(std::vector<BreadthDay>* days) {
+  char path[80];
+  market_data_path(path, sizeof path);
+  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
+  if (handle < 5) return false;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[8192];
+  bool ok = true;
+  for (;;) {
+    const host::FileResult r = host::dos_read(handle, chunk, sizeof chunk);
+    if (!r.ok()) {
+      ok = false;
+      break;
+    }
+    if (r.count() <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + r.count());
+  }
+  host::dos_close(handle);
+  if (!ok || bytes.size() < static_cast<size_t>(kMarketSlotSize)) return false;
+  days->clear();
+  const DayNumber first = get_word_biased(bytes.data(), kMarketFirstDateOffset);
+  for (int32_t d = first + 1; d <= INT16_MAX; ++d) {
+    if (weekday_of_day(d) > 4) continue;
+    const int32_t slot = market_slot_of(first, static_cast<DayNumber>(d));
+    if (slot < 1) continue;
+    const size_t at = static_cast<size_t>(slot) * kMarketSlotSize;
+    if (at + kMarketSlotSize > bytes.size()) break;
+    const uint8_t* r = bytes.data() + at;
+    bool stored = false;
+    for (int i = 0; i < kMarketSlotSize; ++i) stored = stored || r[i] != 0;
+    if (!stored) continue;
+    BreadthDay b;
+    b.day = d;
+    double* words[6] = {&b.advancing, &b.declining, &b.unchanged, &b.total, &b.new_highs, &b.new_lows};
+    for (int w = 0; w < 6; ++w) *words[w] = get_uword(r, 2 * w);
+    double* longs[4] = {&b.advancing_volume, &b.declining_volume, &b.unchanged_volume, &b.total_volume};
+    for (int l = 0; l < 4; ++l) *longs[l] = static_cast<uint32_t>(get_long(r, 12 + 4 * l));
+    days->push_back(b);
+  }
+  return true;
+}
+
+std::vector<Bar> weekly_bars(std::span<const Bar> daily) {
+  std::vector<Bar> weeks;
+  int32_t week_monday = 0;
+  for (const Bar& b : daily) {
+    if (is_exchange_closed(b.day)) continue;
+    const int32_t monday = b.day - weekday_of_day(b.day);
+    if (weeks.empty() || monday != week_monday) {
+      weeks.push_back(b);
+      week_monday = monday;
+      continue;
+    }
+    Bar& w = weeks.back();
+    w.day = b.day;
+    if (b.high > w.high) w.high = b.high;
+    if (b.low < w.low) w.low = b.low;
+    w.close = b.close;
+    w.volume += b.volume;
+  }
+  return weeks;
+}
+
+}  // namespace vrn::charts
