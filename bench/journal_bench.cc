@@ -3,9 +3,9 @@
 //   build-rel/bench/journal_bench [KEYS]
 // In one run, on the same KEYS (5,000) random 8-byte keys with 128-byte
 // records in random order: keyed "S" of every key, then "D" of every key
-// in another order, straight (no journal), and with begin_change /
-// commit_change around each command at "process" and at "power" (the
-// pair's journal BASE.JNL beside it); and SQLite through its C API with
+// in another order, straight (no journal: the engine below the change
+// layer), and as the programs run it, each command one change of the
+// pair's journal BASE.JNL at "process" and at "power"; and SQLite through its C API with
 // one autocommit INSERT / DELETE per key in WAL mode, synchronous=NORMAL
 // and =FULL.  Prints the times per command and the ratios the journal is
 // held to: process / NORMAL and power / FULL.
@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "host/change_file_system.h"
+#include "host/fault_file_system.h"
+#include "host/file_system.h"
 #include "host/headless.h"
 #include "vrnlib/keyed/keyed_access.h"
 
@@ -45,11 +47,17 @@ struct Times {
 
 enum class Wrap { none, process, power };
 
+// Each keyed command that changes the pair is one change of its journal
+// BASE.JNL by itself, at the process's durability; "straight" runs the
+// engine on the file system below the change layer, with no journal.
 Times run_keyed(const std::string& base, const std::vector<std::string>& inserts,
                 const std::vector<std::string>& deletes, Wrap wrap) {
-  host::ChangeFileSystem& layer = host::default_change_file_system();
-  const std::string journal = base + ".JNL";
-  const host::Durability durability = wrap == Wrap::power ? host::Durability::power : host::Durability::process;
+  if (wrap == Wrap::none) {
+    host::set_file_system(&host::default_fault_file_system());
+  } else {
+    host::set_file_system(nullptr);
+    host::set_change_durability(wrap == Wrap::power ? host::Durability::power : host::Durability::process);
+  }
   char f1[61] = {}, f2[69] = {};
   char* buffers[] = {nullptr, f1, f2};
   char key[60] = {};
@@ -57,12 +65,9 @@ Times run_keyed(const std::string& base, const std::vector<std::string>& inserts
   auto call = [&](char command, const std::string& k) {
     std::memset(key, 0, sizeof key);
     std::memcpy(key, k.data(), k.size());
-    if (wrap != Wrap::none && !layer.begin_change(journal, durability).ok()) ++t.failures;
-    const int16_t r = vrn::keyed_access(0, 0, command, key, 2, buffers, kOffsets, kNumbers, 128);
-    if (wrap != Wrap::none && !layer.commit_change().ok()) ++t.failures;
-    return r;
+    return vrn::keyed_access(0, 0, command, key, 2, buffers, kOffsets, kNumbers, 128);
   };
-  call('O', base);
+  if (call('O', base) != 0) ++t.failures;
   auto start = Clock::now();
   for (const auto& k : inserts) {
     std::memcpy(f1, k.data(), k.size());
@@ -72,12 +77,14 @@ Times run_keyed(const std::string& base, const std::vector<std::string>& inserts
   t.store = microseconds_since(start, inserts.size());
   start = Clock::now();
   for (const auto& k : deletes)
-    if (call('D', k) <= 0) ++t.failures;
+    if (call('D', k) != 0) ++t.failures;
   t.remove = microseconds_since(start, deletes.size());
-  call('C', "");
+  // The close makes the journal's changes lasting in the files and leaves
+  // no journal.
   start = Clock::now();
-  if (wrap != Wrap::none && !layer.checkpoint(journal).ok()) ++t.failures;
+  if (call('C', "") != 0) ++t.failures;
   t.checkpoint = microseconds_since(start, 1);
+  host::set_file_system(nullptr);
   return t;
 }
 
@@ -149,7 +156,7 @@ int main(int argc, char** argv) {
   const Times full = run_sqlite(dir + "/full.db", inserts, deletes, "FULL");
 
   std::printf("%zu keys of 8 bytes, 128-byte records, in %s\n", n, dir.c_str());
-  std::printf("%-22s %10s %10s %12s %9s\n", "us/command", "S/INSERT", "D/DELETE", "checkpoint", "failures");
+  std::printf("%-22s %10s %10s %12s %9s\n", "us/command", "S/INSERT", "D/DELETE", "close", "failures");
   auto row = [](const char* name, const Times& t) {
     std::printf("%-22s %10.2f %10.2f %12.1f %9d\n", name, t.store, t.remove, t.checkpoint, t.failures);
   };
