@@ -11,12 +11,13 @@
 
 namespace vrn::shell {
 
-int16_t build_start_line(int16_t code, char* out, int16_t out_size) {
+int16_t build_start_line(int16_t code, char* out, int16_t out_size, std::string_view extra) {
   char now[16] = {};
   if (clock_time_text(now, 5) != 0 || std::strlen(now) != 8) std::strcpy(now, "00000000");
   // Text: the code and HHMMSS.  Key: the last five clock digits (minute
   // units, seconds, hundredths), so that consecutive starts differ.
-  const std::string text = std::to_string(code) + " " + std::string(now, 6);
+  std::string text = std::to_string(code) + " " + std::string(now, 6);
+  if (!extra.empty()) text += " " + std::string(extra);
   const char* key = now + 3;
   host::set_environment_value(kLaunchKeyVariable, std::string(key, kReplyKeyPrefixLength));
   return encode_launch_line("T ", text.c_str(), key, out, out_size);

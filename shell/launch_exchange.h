@@ -14,8 +14,9 @@ namespace vrn::shell {
 inline constexpr char kLaunchKeyVariable[] = "VRN_LAUNCH_KEY";
 
 // Builds the start line for `code` into `out` and remembers the key
-// prefix in the environment.  Returns the line length or -1.
-int16_t build_start_line(int16_t code, char* out, int16_t out_size);
+// prefix in the environment.  Returns the line length or -1.  `extra`
+// words follow the time (a chart's symbol and day for ticker data).
+int16_t build_start_line(int16_t code, char* out, int16_t out_size, std::string_view extra = {});
 
 struct ReplyCheck {
   bool recognised = false;  // a run request whose key carries the prefix sent

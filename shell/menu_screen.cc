@@ -15,7 +15,7 @@ namespace vrn::shell {
 
 namespace {
 
-constexpr int16_t kTop = 2, kBottom = 18, kLeft = 20, kRight = 59;
+constexpr int16_t kTop = 2, kBottom = 19, kLeft = 20, kRight = 59;
 constexpr int16_t kFirstEntryRow = 4, kEntryColumn = 23, kEntryWidth = 34;
 constexpr char kPrompt[] = "Choose with the arrow keys and Enter; a number starts at once.  F1 help.";
 // The bar's marker: a monochrome terminal may show the bar no brighter than
@@ -32,8 +32,9 @@ void draw_entry(int entry, bool selected) {
   // Titles are cut to the entry's width; the menu never draws past its frame.
   // The functions, Settings and Printed Output are chosen by 1 to 9,
   // Commission Schedules by 0, Import and Export by I, Check and Repair by
-  // R, Quit by Q.
+  // R, Charts by C, Quit by Q.
   const char key = entry == kMenuQuit                   ? 'Q'
+                   : entry == kMenuCharts              ? 'C'
                    : entry == kMenuImportExport        ? 'I'
                    : entry == kMenuCheckAndRepair      ? 'R'
                    : entry == kMenuCommissionSchedules ? '0'
@@ -78,7 +79,7 @@ void draw_menu(int selected, const char* notice) {
   write_text_at(kBottom + 1, static_cast<int16_t>((80 - std::strlen(date_line)) / 2), s.screen_colours,
                 date_line);
   if (notice != nullptr && notice[0] != '\0')
-    write_text_at(20, static_cast<int16_t>((80 - std::strlen(notice)) / 2), s.notice_colours,
+    write_text_at(kBottom + 2, static_cast<int16_t>((80 - std::strlen(notice)) / 2), s.notice_colours,
                   notice);
   show_message_line(kPrompt, s.input_colours);
   set_cursor_shape(1, 6, 7);
@@ -105,10 +106,11 @@ int choose_menu_entry(int* selected, const char* notice) {
     } else if (code == keys::esc || code == 'q' || code == 'Q') {
       return kMenuQuit;
     } else if ((code >= '1' && code < '1' + kMenuCommissionSchedules) || code == '0' || code == 'i' ||
-               code == 'I' || code == 'r' || code == 'R') {
+               code == 'I' || code == 'r' || code == 'R' || code == 'c' || code == 'C') {
       next = code == '0'                 ? kMenuCommissionSchedules
              : code == 'i' || code == 'I' ? kMenuImportExport
              : code == 'r' || code == 'R' ? kMenuCheckAndRepair
+             : code == 'c' || code == 'C' ? kMenuCharts
                                           : code - '1';
       draw_entry(*selected, false);
       draw_entry(next, true);

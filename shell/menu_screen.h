@@ -9,7 +9,7 @@
 namespace vrn::shell {
 
 // Draws the whole menu screen with `selected` highlighted and `notice`
-// (may be nullptr) on row 20.
+// (may be nullptr) on row 21.
 void draw_menu(int selected, const char* notice);
 
 // Lets the user choose; `selected` is where the bar starts and where it is

@@ -2,8 +2,10 @@
 #include "shell/shell_app.h"
 
 #include <cstdio>
+#include <string>
 
 #include "host/program.h"
+#include "shell/chart_screen.h"
 #include "shell/commission_screen.h"
 #include "shell/current_date_offer.h"
 #include "shell/data_io_screen.h"
@@ -27,9 +29,9 @@ constexpr char kReplyNotRecognised[] = "The last function's reply was not recogn
 
 // Starts the module of menu entry `entry`; returns only when it could not
 // be started (or on the headless back end), with the DOS error number.
-int start_function(int entry) {
+int start_function(int entry, const std::string& extra = "") {
   char line[300];
-  if (build_start_line(kMenu[entry].code, line, sizeof line) < 0) return -1;
+  if (build_start_line(kMenu[entry].code, line, sizeof line, extra) < 0) return -1;
   return host::replace_program(kMenu[entry].program, line);
 }
 
@@ -80,11 +82,20 @@ ShellEnd run_shell(std::string_view reply) {
       run_check_and_repair();
       continue;
     }
+    int entry = choice;
+    std::string extra;
+    if (choice == kMenuCharts) {
+      // Enter on a day of the chart opens it in ticker data maintenance.
+      const ChartExit chart = run_chart_screen();
+      if (!chart.edit) continue;
+      entry = menu_entry_of_code(577);
+      extra = chart.symbol + " " + std::to_string(chart.day);
+    }
     if (choice == kMenuSettings) {
       if (run_settings_screen()) load_settings();
       continue;
     }
-    const int error = start_function(choice);
+    const int error = start_function(entry, extra);
     if (error == 0) return ShellEnd::launched;
     if (error == 12) {
       show_notice(" FUNCTION ERROR ", "Not enough memory to start the function.");

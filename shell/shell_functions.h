@@ -1,6 +1,6 @@
 // The functions the shell's menu offers: the seven functions of the three
 // modules with their codes, then Settings, Printed Output, Commission
-// Schedules, Import and Export, Check and Repair, and Quit.
+// Schedules, Import and Export, Check and Repair, Charts, and Quit.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,9 @@ inline constexpr int kMenuPrintedOutput = 8;
 inline constexpr int kMenuCommissionSchedules = 9;
 inline constexpr int kMenuImportExport = 10;
 inline constexpr int kMenuCheckAndRepair = 11;
-inline constexpr int kMenuQuit = 12;
-inline constexpr int kMenuEntries = 13;
+inline constexpr int kMenuCharts = 12;
+inline constexpr int kMenuQuit = 13;
+inline constexpr int kMenuEntries = 14;
 
 inline constexpr ShellFunction kMenu[kMenuEntries] = {
     {"Master Ticker List", 528, "VRNMOD1"},
@@ -35,6 +36,7 @@ inline constexpr ShellFunction kMenu[kMenuEntries] = {
     {"Commission Schedules", 0, nullptr},
     {"Import and Export", 0, nullptr},
     {"Check and Repair", 0, nullptr},
+    {"Charts", 0, nullptr},
     {"Quit", 0, nullptr},
 };
 

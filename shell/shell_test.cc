@@ -113,7 +113,7 @@ TEST_F(Shell, ChoosingAFunctionStartsItsModuleAndTheReplySelectsIt) {
 }
 
 // Every entry shows the key that chooses it: 1 to 9 for the functions,
-// Settings and Printed Output, 0 for Commission Schedules, I for Import and Export, R for Check and Repair, Q for Quit (a 1 there would start the
+// Settings and Printed Output, 0 for Commission Schedules, I for Import and Export, R for Check and Repair, C for Charts, Q for Quit (a 1 there would start the
 // Master Ticker List).
 TEST_F(Shell, EachMenuEntryShowsTheKeyThatChoosesIt) {
   host::push_char(keys::esc);
@@ -124,7 +124,8 @@ TEST_F(Shell, EachMenuEntryShowsTheKeyThatChoosesIt) {
   EXPECT_NE(row_of(menu, 13).find("0  Commission Schedules"), std::string::npos);
   EXPECT_NE(row_of(menu, 14).find("I  Import and Export"), std::string::npos);
   EXPECT_NE(row_of(menu, 15).find("R  Check and Repair"), std::string::npos);
-  EXPECT_NE(row_of(menu, 17).find("Q  Quit"), std::string::npos);
+  EXPECT_NE(row_of(menu, 16).find("C  Charts"), std::string::npos);
+  EXPECT_NE(row_of(menu, 18).find("Q  Quit"), std::string::npos);
 
   host::push_char('q');
   EXPECT_EQ(run_shell(""), ShellEnd::quit);

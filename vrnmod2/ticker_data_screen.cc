@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <span>
 
 #include "vrnlib/base/package_change.h"
 #include "vrnlib/base/settings.h"
@@ -13,6 +15,7 @@
 #include "vrnlib/diag/heap.h"
 #include "vrnlib/forms/edit_field.h"
 #include "vrnlib/forms/field_moves.h"
+#include "vrnlib/frame/module_main.h"
 #include "vrnlib/prices/date_words.h"
 #include "vrnlib/prices/edit_price_field.h"
 #include "vrnlib/prices/price_text.h"
@@ -486,12 +489,26 @@ void ticker_data_maintenance() {
   }
   state.slots = static_cast<char*>(vrn::allocate_cleared(kDateSlots, kDateSlotBytes, 0));
 
+  // Started from a chart: the security and the day come with the launch
+  // line, and its days are shown ending on that day, once.
+  const std::span<char* const> preset = vrn::launch_extra_words();
+  bool preset_pending = preset.size() >= 2 && std::strlen(preset[0]) < static_cast<size_t>(state.fields[kSymbolField].length);
+  DayNumber preset_day = preset_pending ? static_cast<DayNumber>(std::atoi(preset[1])) : 0;
   for (;;) {
     FieldDef& symbol = state.fields[kSymbolField];
     symbol.initial_value[0] = '\0';
-    uint16_t key = 0;
-    const int16_t extended = vrn::edit_field(&symbol, &key);
-    if (extended == 0 && key == vrn::keys::esc) break;
+    DayNumber list_end = settings.current_date;
+    if (preset_pending) {
+      preset_pending = false;
+      std::snprintf(symbol.value_text, symbol.length, "%s", preset[0]);
+      vrn::write_field_text(symbol.row, symbol.column, settings.field_colours.foreground,
+                            settings.field_colours.background, symbol.length, symbol.value_text);
+      if (preset_day > 0 && preset_day <= settings.current_date) list_end = preset_day;
+    } else {
+      uint16_t key = 0;
+      const int16_t extended = vrn::edit_field(&symbol, &key);
+      if (extended == 0 && key == vrn::keys::esc) break;
+    }
     state.file = vrn::PriceFile{};
     if (vrn::open_price_file(symbol.value_text, 0, &state.file, &state.handle) != 0) continue;
 
@@ -500,7 +517,7 @@ void ticker_data_maintenance() {
     state.list_row = 1;
     state.last_extended = 1;
     state.last_file_result = 0;
-    show_days_ending(state, settings.current_date);
+    show_days_ending(state, list_end);
     state.current_field = kDateField;
     run_day_loop(state);
     leave_security(state);

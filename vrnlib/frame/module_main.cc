@@ -93,6 +93,15 @@ void build_reply_command(const ModuleConstants& module, const LaunchArgs& args, 
   }
 }
 
+namespace {
+const LaunchArgs* running_args = nullptr;
+}  // namespace
+
+std::span<char* const> launch_extra_words() {
+  if (running_args == nullptr || running_args->argc <= 4 || running_args->argv == nullptr) return {};
+  return {running_args->argv + 4, static_cast<size_t>(running_args->argc - 4)};
+}
+
 int run_module(const ModuleConstants& module, const LaunchArgs& args) {
   if (!is_run_request(args)) {
     write_start_message();
@@ -110,8 +119,11 @@ int run_module(const ModuleConstants& module, const LaunchArgs& args) {
   fill_shared_field_numbers();
 
   const int16_t code = function_code_of(args.argc >= 3 ? args.argv[2] : "");
-  if (const FunctionEntry* entry = find_function(module.functions, code); entry && entry->run)
+  if (const FunctionEntry* entry = find_function(module.functions, code); entry && entry->run) {
+    running_args = &args;
     entry->run();
+    running_args = nullptr;
+  }
 
   show_help(-1);
   char command[160];

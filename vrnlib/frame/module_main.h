@@ -49,6 +49,12 @@ const FunctionEntry* find_function(std::span<const FunctionEntry> functions, int
 void build_reply_command(const ModuleConstants& module, const LaunchArgs& args, char* out,
                          int out_size);
 
+// The words of the running function's launch line after its code and the
+// time (argv[4] on): a function started on a given record reads them (the
+// shell's Charts start ticker data maintenance with a symbol and a day).
+// Empty when the line has none or no function is running.
+std::span<char* const> launch_extra_words();
+
 // Runs the module; returns the exit code: 0 when the shell could not be
 // restarted or there was no run request, 1 when the current directory has
 // no parameter record (a box says it is not a package; nothing is touched).

@@ -1,0 +1,157 @@
+// The shell's Charts; see chart_screen.h.
+#include "shell/chart_screen.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "charts/chart_data.h"
+#include "charts/chart_picture.h"
+#include "shell/shell_dialogs.h"
+#include "vrnlib/base/settings.h"
+#include "vrnlib/forms/edit_field.h"
+#include "vrnlib/forms/field_def.h"
+#include "vrnlib/screen/video.h"
+#include "vrnlib/screen/windows.h"
+
+namespace vrn::shell {
+namespace {
+
+using charts::Bar;
+using charts::ChartColumn;
+using charts::ChartPicture;
+using charts::ChartView;
+
+constexpr int kPerColumnSteps[] = {1, 2, 3, 5, 10, 20};
+constexpr int16_t kTop = 8, kBottom = 13, kLeft = 14, kRight = 65;
+
+// The symbol typed, upper case; false for Esc.
+bool ask_symbol(std::string* symbol) {
+  const Settings& s = settings;
+  clear_screen_coloured(s.screen_colours);
+  draw_box(kTop, kBottom, kLeft, kRight, 2, s.window_colours.frame_foreground, s.window_colours.background,
+           s.window_colours.title_foreground, " Charts ");
+  scroll_window(0, s.window_colours.title_foreground, s.window_colours.background, kTop + 1, kLeft + 1, kBottom - 1,
+                kRight - 1, 0);
+  const ColourPair plain{s.window_colours.title_foreground, s.window_colours.background};
+  write_text_at(kTop + 2, kLeft + 3, plain, "Ticker, index or group, or MARKET:");
+  char value[9] = {}, initial[9] = {};
+  FieldDef field{.row = kTop + 2, .column = kLeft + 39, .required = 1, .length = 8,
+                 .type_letter = field_type::free_text, .value_text = value, .initial_value = initial,
+                 .prompt = "The symbol to chart; Enter shows it, Esc goes back."};
+  uint16_t key = 0;
+  const bool extended = edit_field(&field, &key) != 0;
+  if (!extended && key == keys::esc) return false;
+  symbol->clear();
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c != ' ') symbol->push_back(static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 32 : *c));
+  }
+  return !symbol->empty();
+}
+
+void show_picture(const ChartPicture& picture) {
+  for (int r = 0; r < charts::kChartRows; ++r) {
+    set_cursor(static_cast<int16_t>(r), 0);
+    for (int c = 0; c < charts::kChartColumns; ++c) {
+      const charts::ChartCell& cell = picture.cells[r][c];
+      write_cell_advance(cell.character, ColourPair{static_cast<int16_t>(cell.attribute & 0x0F),
+                                                    static_cast<int16_t>(cell.attribute >> 4)});
+    }
+  }
+}
+
+// The column holding `day` (the first one ending on or after it).
+int column_of_day(const std::vector<ChartColumn>& columns, int32_t day) {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].bar.day >= day) return static_cast<int>(i);
+  return static_cast<int>(columns.size()) - 1;
+}
+
+}  // namespace
+
+std::string market_chart_symbol() {
+  for (const char* index : {"INDU", "NYA", "SPX"}) {
+    std::vector<Bar> bars;
+    char storage = 0;
+    if (charts::load_ticker_bars(index, &bars, &storage) == 0) return index;
+  }
+  return "";
+}
+
+ChartExit run_chart_screen() {
+  ChartExit exit;
+  std::string symbol;
+  if (!ask_symbol(&symbol)) return exit;
+  if (symbol == "MARKET") {
+    symbol = market_chart_symbol();
+    if (symbol.empty()) {
+      show_notice(" CHARTS ", "The package has no index file (INDU, NYA, SPX) to chart.");
+      return exit;
+    }
+  }
+  std::vector<Bar> daily;
+  char storage = 'D';
+  if (const int loaded = charts::load_ticker_bars(symbol.c_str(), &daily, &storage); loaded != 0) {
+    show_notice(" CHARTS ", loaded < 0 ? "There is no ticker data file for that symbol."
+                                       : "The ticker data file of that symbol cannot be read.");
+    return exit;
+  }
+  const std::vector<Bar> weekly = charts::weekly_bars(daily);
+  ChartView view;
+  view.symbol = symbol;
+  int step = 0;
+  std::vector<ChartColumn> columns;
+  charts::Series average;
+  const auto rebuild = [&](int32_t keep_day) {
+    view.per_column = kPerColumnSteps[step];
+    columns = charts::chart_columns(view.weekly ? weekly : daily, view.per_column, !view.weekly);
+    average = charts::column_average(columns);
+    view.cursor = keep_day < 0 ? static_cast<int>(columns.size()) - 1 : column_of_day(columns, keep_day);
+    view.right = view.cursor;
+    charts::clamp_view(&view, static_cast<int>(columns.size()));
+  };
+  rebuild(-1);
+  ChartPicture picture;
+  set_cursor_shape(1, 6, 7);
+  for (;;) {
+    charts::clamp_view(&view, static_cast<int>(columns.size()));
+    charts::draw_chart(columns, average, view, storage, &picture);
+    show_picture(picture);
+    uint16_t code = 0;
+    const bool extended = read_key(&code) != 0;
+    const int last = static_cast<int>(columns.size()) - 1;
+    const int32_t day = columns.empty() ? -1 : columns[view.cursor].bar.day;
+    if (extended) {
+      if (code == keys::left) --view.cursor;
+      else if (code == keys::right) ++view.cursor;
+      else if (code == keys::page_up) view.cursor -= charts::kPlotColumns, view.right -= charts::kPlotColumns;
+      else if (code == keys::page_down) view.cursor += charts::kPlotColumns, view.right += charts::kPlotColumns;
+      else if (code == keys::home) view.cursor = 0, view.right = 0;
+      else if (code == keys::end) view.cursor = view.right = last;
+      else short_beep();
+      continue;
+    }
+    if (code == keys::esc) return exit;
+    if (code == keys::enter && !columns.empty()) {
+      exit.edit = true;
+      exit.symbol = symbol;
+      exit.day = day;
+      return exit;
+    }
+    if (code == 'd' || code == 'D' || code == 'w' || code == 'W') {
+      view.weekly = code == 'w' || code == 'W';
+      rebuild(day);
+    } else if (code == '+' && step > 0) {
+      --step;
+      rebuild(day);
+    } else if (code == '-' && step + 1 < static_cast<int>(std::size(kPerColumnSteps))) {
+      ++step;
+      rebuild(day);
+    } else {
+      short_beep();
+    }
+  }
+}
+
+}  // namespace vrn::shell
