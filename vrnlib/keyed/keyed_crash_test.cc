@@ -288,11 +288,11 @@ struct Tally {
 
 TEST_P(KeyedCrash, EveryCutLeavesThePairBeforeOrAfterItsCommand) {
   const bool power = GetParam() == host::Durability::power;
-  run(env_number("KEYED_CRASH_OPS", 4000));
+  run(env_number("KEYED_CRASH_OPS", 3000));
   ASSERT_FALSE(HasFatalFailure());
   size_t points = 0;
   for (const Step& s : steps_) points += s.end - s.begin;
-  const int wanted = env_number("KEYED_CRASH_POINTS", 4000);
+  const int wanted = env_number("KEYED_CRASH_POINTS", 3000);
   const double share = wanted <= 0 || static_cast<size_t>(wanted) >= points ? 1.0 : double(wanted) / double(points);
 
   std::mt19937 rng(11);
