@@ -28,17 +28,11 @@ std::string data_directory(const char* dos_path) {
   return host::path_directory(host::host_path(std::string(dos_path) + kPackageJournalName));
 }
 
-// Lets the open change take the data directories too.  A change layer
-// without allow_directory takes the journal's own directory only.
-template <typename Layer>
-bool allow_data_directories(Layer& layer, const std::vector<std::string>& directories) {
-  if constexpr (requires(Layer& l, const std::string& d) { l.allow_directory(d); }) {
-    for (const std::string& directory : directories)
-      if (!layer.allow_directory(directory).ok()) return false;
-    return true;
-  } else {
-    return directories.empty();
-  }
+// Lets the open change take the data directories too.
+bool allow_data_directories(host::ChangeFileSystem& layer, const std::vector<std::string>& directories) {
+  for (const std::string& directory : directories)
+    if (!layer.allow_directory(directory).ok()) return false;
+  return true;
 }
 
 }  // namespace
@@ -91,11 +85,16 @@ int PackageChange::commit() {
     if (!layer->in_change() && change_observer()) change_observer()();
     return 0;
   }
-  // Value 1: the roll back in this process did not finish either; the
-  // journal is there to try again now, and else at the next start.
+  // Value 1: the change is in the journal but its files could not all be
+  // written; played back now it stands, as the next start would make it.
+  // Only when that fails too is it a failure (the next start tries again).
   if (landed.value == 1) {
     host::RecoveryReport report;
-    layer->recover_change(package_journal_path(), &report);
+    if (layer->recover_change(package_journal_path(), package_data_directories(), &report).ok() &&
+        report.outcome != host::RecoveryReport::Outcome::removed) {
+      if (change_observer()) change_observer()();
+      return 0;
+    }
   }
   return landed.error != 0 ? landed.error : EIO;
 }

@@ -69,41 +69,15 @@ const char* recovery_note(host::RecoveryReport::Outcome outcome) {
   return outcome == Outcome::removed ? kRecoveryDroppedNote : kRecoveryPlayedNote;
 }
 
-namespace {
-
-// Plays the journal back through the layer, naming the data directories
-// its changes may have reached where the layer asks for them.
-template <typename Layer>
-void recover_through(Layer& layer, const std::string& journal, const std::vector<std::string>& directories,
-                     host::RecoveryReport* report) {
-  if constexpr (requires(Layer& l) { l.recover_change(journal, directories, report); }) {
-    layer.recover_change(journal, directories, report);
-  } else {
-    layer.recover_change(journal, report);
-  }
-}
-
-template <typename FileSystem>
-void recover_on(FileSystem& fs, const std::string& journal, const std::vector<std::string>& directories,
-                host::RecoveryReport* report) {
-  if constexpr (requires(FileSystem& f) { host::recover_change(f, journal, directories, report); }) {
-    host::recover_change(fs, journal, directories, report);
-  } else {
-    host::recover_change(fs, journal, report);
-  }
-}
-
-}  // namespace
-
 host::RecoveryReport recover_package_journal() {
   using Outcome = host::RecoveryReport::Outcome;
   host::RecoveryReport report;
   const std::string journal = package_journal_path();
   const std::vector<std::string> directories = package_data_directories();
   if (host::ChangeFileSystem* layer = host::selected_change_file_system(); layer != nullptr) {
-    recover_through(*layer, journal, directories, &report);
+    layer->recover_change(journal, directories, &report);
   } else {
-    recover_on(host::file_system(), journal, directories, &report);
+    host::recover_change(host::file_system(), journal, directories, &report);
   }
   if (report.outcome == Outcome::refused || report.outcome == Outcome::failed) return report;
   // The journals of changes kept within one data directory.
