@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "host/cached_file_system.h"
 #include "host/fault_file_system.h"
 #include "host/memory_file_system.h"
 
@@ -1004,7 +1005,7 @@ Durability change_durability() { return g_durability; }
 void set_change_durability(Durability durability) { g_durability = durability; }
 
 ChangeFileSystem& default_change_file_system() {
-  static ChangeFileSystem fs(&default_fault_file_system());
+  static ChangeFileSystem fs(&default_cached_file_system());
   return fs;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 
+#include "host/cached_file_system.h"
 #include "host/fault_file_system.h"
 #include "host/memory_file_system.h"
 #include "host/posix_file_system.h"
@@ -253,7 +254,8 @@ TEST(ChangeFileSystem, LandsTheBytesThatTheSameCallsWithoutItLeave) {
 // process's default file system is the change layer.
 TEST(ChangeFileSystem, LandsOnTheHostFileSystemAsInMemory) {
   EXPECT_EQ(selected_change_file_system(), &default_change_file_system());
-  EXPECT_EQ(default_change_file_system().inner(), &default_fault_file_system());
+  EXPECT_EQ(default_change_file_system().inner(), &default_cached_file_system());
+  EXPECT_EQ(default_cached_file_system().inner(), &default_fault_file_system());
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("change_test_" + std::to_string(std::random_device{}()));
   for (const Scenario& s : scenarios()) {

@@ -1,6 +1,7 @@
 // The DOS file services on the host's file system and on the one in
-// memory (the same rules on both), and the fault file system: aimed
-// faults, short writes, locks and the write log replayed to a cut.
+// memory, each also behind the block and open-file cache (the same rules
+// on all four), and the fault file system: aimed faults, short writes,
+// locks and the write log replayed to a cut.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "host/cached_file_system.h"
 #include "host/dos_files.h"
 #include "host/fault_file_system.h"
 #include "host/file_system.h"
@@ -25,20 +27,31 @@ namespace {
 
 std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-// Each case runs on disk (in a scratch directory made current) and in memory.
-class DosOnEachFileSystem : public ::testing::TestWithParam<bool> {
+struct Stack {
+  bool in_memory;
+  bool cached;
+};
+
+// Each case runs on disk (in a scratch directory made current) and in
+// memory, with and without the cache.
+class DosOnEachFileSystem : public ::testing::TestWithParam<Stack> {
  protected:
-  bool in_memory() const { return GetParam(); }
+  bool in_memory() const { return GetParam().in_memory; }
   void SetUp() override {
     start_headless();
     if (in_memory()) {
-      set_file_system(&faulty_);
+      cached_.set_enabled(GetParam().cached);
+      set_file_system(&cached_);
     } else {
       ASSERT_TRUE(scratch_.enter("/tmp/vrn_fs_XXXXXX"));
+      set_file_cache_enabled(GetParam().cached);
     }
   }
   void TearDown() override {
     dos_close_all();
+    set_file_cache_enabled(false);
+    cached_.set_enabled(false);
+    if (in_memory()) EXPECT_EQ(memory_.open_file_count(), 0);
     set_file_system(nullptr);
   }
   void make_file(const std::string& name, std::string_view text) {
@@ -64,6 +77,7 @@ class DosOnEachFileSystem : public ::testing::TestWithParam<bool> {
 
   MemoryFileSystem memory_;
   FaultFileSystem faulty_{&memory_};
+  CachedFileSystem cached_{&faulty_};
   vrn::test_support::ScratchDirectory scratch_;
 };
 
@@ -207,9 +221,12 @@ TEST(MemoryPathKey, StepsAreTakenAndPlainPathsKept) {
   for (const auto& c : cases) EXPECT_EQ(memory_path_key(c.path), c.key) << c.path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, DosOnEachFileSystem, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "memory" : "disk";
+INSTANTIATE_TEST_SUITE_P(All, DosOnEachFileSystem,
+                         ::testing::Values(Stack{false, false}, Stack{true, false}, Stack{false, true},
+                                           Stack{true, true}),
+                         [](const ::testing::TestParamInfo<Stack>& info) {
+                           return std::string(info.param.in_memory ? "memory" : "disk") +
+                                  (info.param.cached ? "_cached" : "");
                          });
 
 class FaultFiles : public ::testing::Test {

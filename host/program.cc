@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/backend.h"
+#include "host/cached_file_system.h"
 #include "host/change_file_system.h"
 #include "host/dos_files.h"
 #include "host/faults.h"
@@ -50,6 +51,8 @@ void checkpoint_changes() {
 int replace_program(std::string_view program, std::string_view launch_line) {
   if (fault_fires(FaultKind::exec)) return 8;
   checkpoint_changes();
+  // No parked file goes on into the next program.
+  release_cached_files();
   if (backend().headless) return headless_replace_program(program, launch_line);
   // Only the current directory is searched, as DOS exec does with a plain name.
   std::string path = host_path(program);
@@ -74,6 +77,7 @@ void exit_program(int code) {
   if (!backend().headless) note_timing(TimingEvent::exit);
   dos_close_all();
   checkpoint_changes();
+  release_cached_files();
   std::exit(code);
 }
 

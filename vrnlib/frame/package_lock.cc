@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/cached_file_system.h"
+#include "host/change_file_system.h"
 #include "host/process_identity.h"
 #include "host/program.h"
 #include "host/shell_services.h"
@@ -77,6 +79,14 @@ std::string holder_line(const LockHolder& holder) {
          " on " + holder.host + kSinceMark + since;
 }
 
+namespace {
+// The only writer of the package may keep what it has read of its files
+// (cached_file_system.h), on the process's own file system.
+void cache_files_while_held(host::FileSystem& fs, bool held) {
+  if (&fs == &host::default_change_file_system()) host::set_file_cache_enabled(held);
+}
+}  // namespace
+
 std::string lock_file_path(const std::string& directory) {
   if (directory.empty()) return kLockFileName;
   return directory.back() == '/' ? directory + kLockFileName : directory + "/" + kLockFileName;
@@ -121,6 +131,7 @@ LockState take_package_lock(host::FileSystem& fs, const std::string& directory, 
   lock->kind = kind;
   lock->writable = writable;
   if (writable) write_holder_line(fs, file, holder_line(me));
+  if (kind == host::LockKind::exclusive) cache_files_while_held(fs, true);
   return lock->state;
 }
 
@@ -148,6 +159,7 @@ bool adopt_package_lock(host::FileSystem& fs, const std::string& directory, int3
   if (old_since != std::string::npos && new_since != std::string::npos)
     line = line.substr(0, new_since) + before.substr(old_since);
   write_holder_line(fs, file, line);
+  cache_files_while_held(fs, true);
   return true;
 }
 
@@ -168,6 +180,8 @@ std::string package_directory_of(const std::string& host_file_path) {
 }
 
 void release_package_lock(PackageLock* lock) {
+  if (lock->fs != nullptr && lock->state == LockState::held && lock->kind == host::LockKind::exclusive)
+    cache_files_while_held(*lock->fs, false);
   if (lock->fs != nullptr && lock->file >= 0) {
     if (lock->kind == host::LockKind::exclusive && lock->writable) lock->fs->truncate(lock->file, 0);
     lock->fs->close(lock->file);

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <string>
 
+#include "host/cached_file_system.h"
+#include "host/change_file_system.h"
 #include "host/memory_file_system.h"
 #include "host/posix_file_system.h"
 #include "tests/support/scratch_package.h"
@@ -202,6 +204,31 @@ TEST(PackageLockOnDisk, DiesWithItsProcess) {
   release_package_lock(&lock);
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// Only the exclusive holder is the package's only user, so only its lock,
+// taken on the process's own file system, lets the file layer keep what it
+// reads; letting go of the lock ends that.
+TEST(PackageLockOnDisk, TheExclusiveHolderAloneCachesFiles) {
+  test_support::ScratchDirectory scratch;
+  ASSERT_TRUE(scratch.make("/tmp/vrn_lock_XXXXXX"));
+  host::FileSystem& own = host::default_change_file_system();
+  const host::CachedFileSystem& cache = host::default_cached_file_system();
+  PackageLock lock;
+  ASSERT_EQ(take_package_lock(own, scratch.path(), host::LockKind::shared, holder("vrn-keyed", 3, 9), &lock),
+            LockState::held);
+  EXPECT_FALSE(cache.enabled());
+  release_package_lock(&lock);
+  ASSERT_EQ(take_package_lock(host::posix_file_system(), scratch.path(), host::LockKind::exclusive,
+                              holder("vrn", 3, 9), &lock),
+            LockState::held);
+  EXPECT_FALSE(cache.enabled());  // not the process's own file system
+  release_package_lock(&lock);
+  ASSERT_EQ(take_package_lock(own, scratch.path(), host::LockKind::exclusive, holder("vrn", 3, 9), &lock),
+            LockState::held);
+  EXPECT_TRUE(cache.enabled());
+  release_package_lock(&lock);
+  EXPECT_FALSE(cache.enabled());
 }
 
 }  // namespace

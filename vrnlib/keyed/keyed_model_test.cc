@@ -11,6 +11,7 @@
 #include <random>
 #include <tuple>
 
+#include "host/cached_file_system.h"
 #include "host/change_file_system.h"
 #include "host/dos_files.h"
 #include "host/file_system.h"
@@ -252,9 +253,13 @@ const Profile kProfiles[] = {
     {"long prefixes", 44, 50, 59, "xy", 120, 3},
 };
 
-// Each profile runs on disk and on the file system in memory: the engine
-// must not tell them apart.
-class KeyedModel : public ::testing::TestWithParam<std::tuple<Profile, bool>> {
+enum class Files { disk, memory, cached };
+
+// Each profile runs on disk, on the file system in memory and on that one
+// behind the block and open-file cache (a small one, so that blocks are
+// let go all the time): the engine must not tell them apart, and the cache
+// must leave the very bytes the files in memory alone are left with.
+class KeyedModel : public ::testing::TestWithParam<std::tuple<Profile, Files>> {
  protected:
   void SetUp() override {
     host::start_headless();
@@ -262,24 +267,43 @@ class KeyedModel : public ::testing::TestWithParam<std::tuple<Profile, bool>> {
     // (keyed_crash_test): at "process" a change syncs nothing, so the long
     // runs on disk cost no flush per command.
     host::set_change_durability(host::Durability::process);
-    if (in_memory()) host::set_file_system(&memory_);
+    if (files() == Files::memory) host::set_file_system(&memory_);
+    if (files() == Files::cached) {
+      cached_.set_enabled(true);
+      host::set_file_system(&cached_);
+    }
   }
   void TearDown() override {
     host::dos_close_all();
+    cached_.set_enabled(false);
     host::set_file_system(nullptr);
     host::set_change_durability(host::Durability::power);
   }
-  bool in_memory() const { return std::get<1>(GetParam()); }
+  Files files() const { return std::get<1>(GetParam()); }
 
   host::MemoryFileSystem memory_;
+  host::CachedFileSystem cached_{&memory_, 48};
 };
 
 TEST_P(KeyedModel, MatchesTheModel) {
   const Profile& profile = std::get<0>(GetParam());
-  if (in_memory()) {
+  if (files() != Files::disk) {
+    // The cached runs go twice (with and without the cache), half as long.
+    const int operations = files() == Files::cached ? operation_count() / 2 : operation_count();
     ASSERT_TRUE(host::dos_mkdir("MODEL").ok());
     ModelRun run(profile, "MODEL\\PAIR");
-    run.run(operation_count());
+    run.run(operations);
+    if (files() == Files::cached) {
+      host::start_headless();  // the same clock, so the same time stamps
+      cached_.set_enabled(false);
+      EXPECT_EQ(memory_.open_file_count(), 0);
+      host::MemoryFileSystem plain;
+      host::set_file_system(&plain);
+      ASSERT_TRUE(host::dos_mkdir("MODEL").ok());
+      ModelRun again(profile, "MODEL\\PAIR");
+      again.run(operations);
+      EXPECT_TRUE(memory_.image() == plain.image()) << "the cache changed bytes";
+    }
   } else {
     Scratch scratch;
     ModelRun run(profile, scratch.base());
@@ -287,10 +311,13 @@ TEST_P(KeyedModel, MatchesTheModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, KeyedModel, ::testing::Combine(::testing::ValuesIn(kProfiles), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Profile, bool>>& info) {
+INSTANTIATE_TEST_SUITE_P(Seeds, KeyedModel,
+                         ::testing::Combine(::testing::ValuesIn(kProfiles),
+                                            ::testing::Values(Files::disk, Files::memory, Files::cached)),
+                         [](const ::testing::TestParamInfo<std::tuple<Profile, Files>>& info) {
+                           const Files f = std::get<1>(info.param);
                            return "seed" + std::to_string(std::get<0>(info.param).seed) +
-                                  (std::get<1>(info.param) ? "_memory" : "_disk");
+                                  (f == Files::disk ? "_disk" : f == Files::memory ? "_memory" : "_cached");
                          });
 
 }  // namespace
