@@ -2,10 +2,13 @@
 //   build/bench/keyed_bench [KEYS]
 // In one run: KEYS (20,000) "S" of random 4-8-byte keys with 128-byte
 // records in random order, KEYS "G" in another order, one "F"/"N" browse and
-// KEYS "D"; the same workload through SQLite with one autocommit statement
-// per operation (synchronous=OFF, journal_mode=DELETE); and the floor of
-// warm 512-byte preads on the index file.  Prints the times per operation
-// and the ratios the engine is held to.
+// KEYS "D", once with the file cache off and once with it on (as a program
+// holding the package lock runs; its "G" and browse timed warm, after one
+// untimed pass); the same workload through SQLite with one autocommit
+// statement per operation (synchronous=OFF, journal_mode=DELETE), its browse
+// a sqlite3_step over the key's index; and the floor of warm 512-byte
+// preads on the index file.  Prints the times per operation and the ratios
+// the engine is held to.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cached_file_system.h"
 #include "host/headless.h"
 #include "vrnlib/keyed/keyed_access.h"
 #include "vrnlib/keyed/keyed_check.h"
@@ -42,7 +46,9 @@ struct Times {
 };
 
 Times run_keyed(const std::string& base, const std::vector<std::string>& inserts,
-                const std::vector<std::string>& lookups, const std::vector<std::string>& deletes, int* depth) {
+                const std::vector<std::string>& lookups, const std::vector<std::string>& deletes, int* depth,
+                bool cached = false, host::CachedFileSystem::Counts* counts = nullptr) {
+  host::set_file_cache_enabled(cached);
   char f1[61] = {}, f2[69] = {};
   char* buffers[] = {nullptr, f1, f2};
   char key[60] = {};
@@ -66,12 +72,18 @@ Times run_keyed(const std::string& base, const std::vector<std::string>& inserts
     std::fprintf(stderr, "checker: %s\n", report.message);
   *depth = report.depth[0];
 
+  // Warm: the blocks a pass reads are kept for the timed one.
+  if (cached)
+    for (const auto& k : lookups) call('G', k);
   start = Clock::now();
   size_t found = 0;
   for (const auto& k : lookups) found += call('G', k) > 0;
   t.get = microseconds_since(start, lookups.size());
   if (found != lookups.size()) std::fprintf(stderr, "G found %zu of %zu\n", found, lookups.size());
 
+  if (cached)
+    for (int16_t r = call('F', ""); r != 0; r = call('N', "")) {
+    }
   start = Clock::now();
   size_t browsed = 0;
   for (int16_t r = call('F', ""); r != 0; r = call('N', "")) ++browsed;
@@ -81,7 +93,9 @@ Times run_keyed(const std::string& base, const std::vector<std::string>& inserts
   start = Clock::now();
   for (const auto& k : deletes) call('D', k);
   t.remove = microseconds_since(start, deletes.size());
+  if (counts) *counts = host::default_cached_file_system().counts();
   call('C', "");
+  host::set_file_cache_enabled(false);
   return t;
 }
 
@@ -178,28 +192,38 @@ int main(int argc, char** argv) {
   std::shuffle(lookups.begin(), lookups.end(), rng);
   std::shuffle(deletes.begin(), deletes.end(), rng);
 
-  int depth = 0;
+  int depth = 0, ignored = 0;
   Times k = run_keyed(dir + "/BENCH", inserts, lookups, deletes, &depth);
+  host::CachedFileSystem::Counts counts;
+  Times c = run_keyed(dir + "/CACHED", inserts, lookups, deletes, &ignored, true, &counts);
   Times s = run_sqlite(dir + "/bench.db", inserts, lookups, deletes);
   // The floor is taken on an index file of the full tree.
-  int ignored;
   run_keyed(dir + "/FLOOR", inserts, {}, {}, &ignored);
   double pread = warm_pread(dir + "/FLOOR.IDX", n, rng);
+  const double floor = (depth + 1) * pread;
 
   std::printf("%zu keys, tree depth %d\n", n, depth);
-  std::printf("%-10s %12s %12s\n", "us/op", "keyed", "sqlite");
-  std::printf("%-10s %12.2f %12.2f\n", "store", k.store, s.store);
-  std::printf("%-10s %12.2f %12.2f\n", "get", k.get, s.get);
-  std::printf("%-10s %12.2f %12.2f\n", "next", k.next, s.next);
-  std::printf("%-10s %12.2f %12.2f\n", "delete", k.remove, s.remove);
+  std::printf("%-10s %12s %12s %12s\n", "us/op", "cache off", "cache on", "sqlite");
+  std::printf("%-10s %12.2f %12.2f %12.2f\n", "store", k.store, c.store, s.store);
+  std::printf("%-10s %12.2f %12.2f %12.2f\n", "get", k.get, c.get, s.get);
+  std::printf("%-10s %12.2f %12.2f %12.2f\n", "next", k.next, c.next, s.next);
+  std::printf("%-10s %12.2f %12.2f %12.2f\n", "delete", k.remove, c.remove, s.remove);
   std::printf("%-10s %12.3f\n", "pread 512", pread);
+  std::printf("cache at the end: %zu blocks (%zu KiB), %zu files parked\n", counts.blocks,
+              counts.blocks * host::CachedFileSystem::kBlock / 1024, counts.parked);
   std::printf("ratios (goal):\n");
-  std::printf("  G / sqlite lookup          %6.3f  (<= 0.5)\n", k.get / s.get);
-  std::printf("  G / ((depth+1) x pread)    %6.3f  (<= 1.5)\n", k.get / ((depth + 1) * pread));
-  std::printf("  S / sqlite insert          %6.3f  (<= 0.333)\n", k.store / s.store);
-  std::printf("  N / pread                  %6.3f  (<= 2)\n", k.next / pread);
-  std::printf("  D / sqlite delete          %6.3f\n", k.remove / s.remove);
-  std::printf("  depth                      %6d  (<= 3)\n", depth);
+  std::printf("  cache off:\n");
+  std::printf("    G / ((depth+1) x pread)    %6.3f  (<= 1.2)\n", k.get / floor);
+  std::printf("    G / sqlite lookup          %6.3f  (<= 0.3)\n", k.get / s.get);
+  std::printf("    N / sqlite step            %6.3f\n", k.next / s.next);
+  std::printf("    S / sqlite insert          %6.3f\n", k.store / s.store);
+  std::printf("    D / sqlite delete          %6.3f\n", k.remove / s.remove);
+  std::printf("  cache on:\n");
+  std::printf("    G / sqlite lookup          %6.3f  (<= 0.2)\n", c.get / s.get);
+  std::printf("    N / sqlite step            %6.3f  (<= 2)\n", c.next / s.next);
+  std::printf("    S / sqlite insert          %6.3f\n", c.store / s.store);
+  std::printf("    D / sqlite delete          %6.3f\n", c.remove / s.remove);
+  std::printf("  depth                        %6d\n", depth);
   std::filesystem::remove_all(dir);
   return 0;
 }

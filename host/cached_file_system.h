@@ -48,7 +48,7 @@ namespace host {
 class CachedFileSystem final : public FileSystem {
  public:
   static constexpr uint32_t kBlock = 512;
-  static constexpr uint32_t kMostBlocks = 8192;  // 4 MiB of file bytes
+  static constexpr uint32_t kMostBlocks = 12288;  // 6 MiB of file bytes
   static constexpr size_t kMostParked = 16;
   static constexpr uint32_t kLargestCachedRead = 64 * 1024;
 
