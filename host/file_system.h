@@ -101,7 +101,9 @@ class FileSystem {
 
 // The file system of this process.  By default it is the host's own,
 // inside a fault wrapper that the countdowns of faults.h drive, inside the
-// change layer of change_file_system.h.
+// block and open-file cache of cached_file_system.h (on only while the
+// package lock is held exclusively), inside the change layer of
+// change_file_system.h.
 FileSystem& file_system();
 // Selects the file system for the process; nullptr selects the default
 // again.  Files opened before keep working on the one they were opened on.
