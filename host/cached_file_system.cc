@@ -124,11 +124,6 @@ void CachedFileSystem::drop_blocks(Node* node) {
 
 // --- open files ---
 
-CachedFileSystem::Node* CachedFileSystem::node_of(int32_t file) {
-  auto it = open_.find(file);
-  return it == open_.end() ? nullptr : it->second.node;
-}
-
 void CachedFileSystem::unuse(Node* node) {
   if (node == nullptr || --node->users > 0) return;
   drop_blocks(node);
@@ -324,10 +319,23 @@ FileResult CachedFileSystem::read_cached(int32_t file, Node* node, uint64_t offs
   return file_value(done);
 }
 
+// A file opened before the cache was on is not known to it, yet may be
+// one whose blocks another open file keeps.
+void CachedFileSystem::forget_unknown(int32_t file) {
+  if (nodes_.empty()) return;
+  FileInfo info;
+  if (!inner_->stat_open(file, &info).ok()) return;
+  if (auto it = nodes_.find({info.device, info.inode}); it != nodes_.end()) drop_blocks(it->second.get());
+}
+
 FileResult CachedFileSystem::write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) {
   FileResult r = inner_->write_at(file, offset, buffer, count);
   auto it = open_.find(file);
-  if (it == open_.end() || it->second.node == nullptr) return r;
+  if (it == open_.end()) {
+    if (enabled_) forget_unknown(file);
+    return r;
+  }
+  if (it->second.node == nullptr) return r;
   Node* node = it->second.node;
   // What a failed or short write left is not known block by block.
   if (!r.ok() || r.value != count || count == 0 || offset < 0) {
@@ -384,7 +392,11 @@ void CachedFileSystem::note_write(Node* node, uint64_t offset, const uint8_t* in
 
 FileResult CachedFileSystem::truncate(int32_t file, uint64_t size) {
   FileResult r = inner_->truncate(file, size);
-  if (Node* node = node_of(file)) drop_blocks(node);
+  if (auto it = open_.find(file); it != open_.end()) {
+    if (it->second.node != nullptr) drop_blocks(it->second.node);
+  } else if (enabled_) {
+    forget_unknown(file);
+  }
   return r;
 }
 

@@ -130,7 +130,7 @@ class CachedFileSystem final : public FileSystem {
     uint64_t used = 0;
   };
 
-  Node* node_of(int32_t file);
+  void forget_unknown(int32_t file);
   void unuse(Node* node);
   void drop_blocks(Node* node);
   Slot& slot(uint32_t s) { return chunks_[s / kChunk][s % kChunk]; }

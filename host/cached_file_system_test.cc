@@ -198,6 +198,29 @@ TEST(CachedFileSystem, KeptBlocksAnswerReadsUntilAWriteFails) {
   EXPECT_EQ(memory.open_file_count(), 0);
 }
 
+// A file opened before the cache was on writes past it, yet the blocks
+// another open file keeps of it are let go.
+TEST(CachedFileSystem, AFileOpenedBeforeTheCacheWasOnStillLetsKeptBlocksGo) {
+  MemoryFileSystem memory;
+  memory.load({{"A.DAT", pattern(1024, 3)}});
+  CachedFileSystem cached(&memory);
+  const int32_t early = number(cached.open("A.DAT", OpenMode::read_write));
+  cached.set_enabled(true);
+  const int32_t later = number(cached.open("A.DAT", OpenMode::read));
+  char out[4] = {};
+  ASSERT_EQ(cached.read_at(later, 0, out, 4).value, 4);
+  ASSERT_EQ(cached.write_at(early, 1, "abc", 3).value, 3);
+  ASSERT_EQ(cached.read_at(later, 0, out, 4).value, 4);
+  EXPECT_EQ(std::string(out + 1, 3), "abc");
+  ASSERT_EQ(cached.read_at(later, 0, out, 4).value, 4);
+  ASSERT_TRUE(cached.truncate(early, 2).ok());
+  EXPECT_EQ(cached.read_at(later, 0, out, 4).value, 2);
+  cached.close(later);
+  cached.close(early);
+  cached.set_enabled(false);
+  EXPECT_EQ(memory.open_file_count(), 0);
+}
+
 // A closed file stays open below for the next open of its path in the
 // same mode, and is closed for good when it must be.
 TEST(CachedFileSystem, ParkedFilesAreReusedAndLetGoWhenTheyMust) {
