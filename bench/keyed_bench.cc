@@ -4,7 +4,7 @@
 // records in random order, KEYS "G" in another order, one "F"/"N" browse and
 // KEYS "D", once with the file cache off and once with it on (as a program
 // holding the package lock runs; its "G" and browse timed warm, after one
-// untimed pass); the same workload through SQLite with one autocommit
+// untimed pass; reads timed as the best of five passes); the same workload through SQLite with one autocommit
 // statement per operation (synchronous=OFF, journal_mode=DELETE), its browse
 // a sqlite3_step over the key's index; and the floor of warm 512-byte
 // preads on the index file.  Prints the times per operation and the ratios
@@ -39,6 +39,7 @@ double microseconds_since(Clock::time_point start, size_t count) {
 }
 
 const uint16_t kOffsets[] = {0, 0, 60, 128};
+const int kPasses = 5;
 const uint16_t kNumbers[] = {0, 1, 2};
 
 struct Times {
@@ -72,29 +73,36 @@ Times run_keyed(const std::string& base, const std::vector<std::string>& inserts
     std::fprintf(stderr, "checker: %s\n", report.message);
   *depth = report.depth[0];
 
-  // Warm: the blocks a pass reads are kept for the timed one.
+  // Reads are timed as the best of kPasses (the machine is shared); with
+  // the cache on, one untimed pass first keeps the blocks they read.
   if (cached)
     for (const auto& k : lookups) call('G', k);
-  start = Clock::now();
-  size_t found = 0;
-  for (const auto& k : lookups) found += call('G', k) > 0;
-  t.get = microseconds_since(start, lookups.size());
-  if (found != lookups.size()) std::fprintf(stderr, "G found %zu of %zu\n", found, lookups.size());
+  t.get = 1e9;
+  for (int pass = 0; pass < kPasses && !lookups.empty(); ++pass) {
+    start = Clock::now();
+    size_t found = 0;
+    for (const auto& k : lookups) found += call('G', k) > 0;
+    t.get = std::min(t.get, microseconds_since(start, lookups.size()));
+    if (found != lookups.size()) std::fprintf(stderr, "G found %zu of %zu\n", found, lookups.size());
+  }
 
   if (cached)
     for (int16_t r = call('F', ""); r != 0; r = call('N', "")) {
     }
-  start = Clock::now();
-  size_t browsed = 0;
-  for (int16_t r = call('F', ""); r != 0; r = call('N', "")) ++browsed;
-  t.next = microseconds_since(start, browsed);
-  if (browsed != inserts.size()) std::fprintf(stderr, "browse saw %zu keys\n", browsed);
+  t.next = 1e9;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    start = Clock::now();
+    size_t browsed = 0;
+    for (int16_t r = call('F', ""); r != 0; r = call('N', "")) ++browsed;
+    t.next = std::min(t.next, microseconds_since(start, browsed ? browsed : 1));
+    if (browsed != inserts.size()) std::fprintf(stderr, "browse saw %zu keys\n", browsed);
+  }
 
   start = Clock::now();
   for (const auto& k : deletes) call('D', k);
   t.remove = microseconds_since(start, deletes.size());
-  if (counts) *counts = host::default_cached_file_system().counts();
   call('C', "");
+  if (counts) *counts = host::default_cached_file_system().counts();
   host::set_file_cache_enabled(false);
   return t;
 }
@@ -129,20 +137,25 @@ Times run_sqlite(const std::string& path, const std::vector<std::string>& insert
     sqlite3_reset(ins);
   }
   t.store = microseconds_since(start, inserts.size());
-  start = Clock::now();
-  size_t found = 0;
-  for (const auto& k : lookups) {
-    sqlite3_bind_blob(sel, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-    found += sqlite3_step(sel) == SQLITE_ROW;
-    sqlite3_reset(sel);
+  t.get = t.next = 1e9;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    start = Clock::now();
+    size_t found = 0;
+    for (const auto& k : lookups) {
+      sqlite3_bind_blob(sel, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+      found += sqlite3_step(sel) == SQLITE_ROW;
+      sqlite3_reset(sel);
+    }
+    t.get = std::min(t.get, microseconds_since(start, lookups.size()));
+    if (found != lookups.size()) std::fprintf(stderr, "sqlite found %zu\n", found);
   }
-  t.get = microseconds_since(start, lookups.size());
-  if (found != lookups.size()) std::fprintf(stderr, "sqlite found %zu\n", found);
-  start = Clock::now();
-  size_t browsed = 0;
-  while (sqlite3_step(scan) == SQLITE_ROW) ++browsed;
-  sqlite3_reset(scan);
-  t.next = microseconds_since(start, browsed ? browsed : 1);
+  for (int pass = 0; pass < kPasses; ++pass) {
+    start = Clock::now();
+    size_t browsed = 0;
+    while (sqlite3_step(scan) == SQLITE_ROW) ++browsed;
+    sqlite3_reset(scan);
+    t.next = std::min(t.next, microseconds_since(start, browsed ? browsed : 1));
+  }
   start = Clock::now();
   for (const auto& k : deletes) {
     sqlite3_bind_blob(del, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
@@ -164,9 +177,12 @@ double warm_pread(const std::string& path, size_t count, std::mt19937& rng) {
   for (size_t p = 0; p < pages; ++p) (void)!::pread(fd, buffer, 512, static_cast<off_t>(p * 512));
   std::vector<off_t> at(count);
   for (auto& a : at) a = static_cast<off_t>((rng() % pages) * 512);
-  auto start = Clock::now();
-  for (off_t a : at) (void)!::pread(fd, buffer, 512, a);
-  double t = microseconds_since(start, count);
+  double t = 1e9;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    auto start = Clock::now();
+    for (off_t a : at) (void)!::pread(fd, buffer, 512, a);
+    t = std::min(t, microseconds_since(start, count));
+  }
   ::close(fd);
   return t;
 }
@@ -209,8 +225,9 @@ int main(int argc, char** argv) {
   std::printf("%-10s %12.2f %12.2f %12.2f\n", "next", k.next, c.next, s.next);
   std::printf("%-10s %12.2f %12.2f %12.2f\n", "delete", k.remove, c.remove, s.remove);
   std::printf("%-10s %12.3f\n", "pread 512", pread);
-  std::printf("cache at the end: %zu blocks (%zu KiB), %zu files parked\n", counts.blocks,
-              counts.blocks * host::CachedFileSystem::kBlock / 1024, counts.parked);
+  std::printf("cache after the pair's close: %zu blocks (%zu KiB), %zu files parked, %.1f%% of blocks read hit\n",
+              counts.blocks, counts.blocks * host::CachedFileSystem::kBlock / 1024, counts.parked,
+              100.0 * static_cast<double>(counts.hits) / static_cast<double>(counts.hits + counts.misses + 1));
   std::printf("ratios (goal):\n");
   std::printf("  cache off:\n");
   std::printf("    G / ((depth+1) x pread)    %6.3f  (<= 1.2)\n", k.get / floor);
