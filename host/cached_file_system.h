@@ -88,6 +88,7 @@ class CachedFileSystem final : public FileSystem {
   FileResult size(int32_t file) override { return inner_->size(file); }
   FileResult truncate(int32_t file, uint64_t size) override;
   FileResult sync(int32_t file) override { return inner_->sync(file); }
+  FileResult sync_data(int32_t file) override { return inner_->sync_data(file); }
   FileResult lock(int32_t file, LockKind kind) override;
   FileResult stat_open(int32_t file, FileInfo* info) override { return inner_->stat_open(file, info); }
   FileResult keep_across_exec(int32_t file) override;
