@@ -569,6 +569,54 @@ FileResult ChangeFileSystem::commit_change() {
     }
 
   const bool power = durability_ == Durability::power;
+  // A change that rewrites bytes inside one 512-byte block of one file,
+  // which keeps its size, lands with that one write: a block goes to the
+  // disk whole or not at all, and a program that dies either made the
+  // write or did not.  No journal is made for it (an open's stamp of a
+  // pair's header, say, costs no journal file and leaves the directory as
+  // it was), as long as no journal holds earlier changes of that file that
+  // a recovery would play over it.
+  if (direct_block_writes_ && change.steps.empty() && change.files.size() == 1 &&
+      change.files[0].ranges.size() == 1) {
+    const JournalFile& f = change.files[0];
+    const JournalRange& range = f.ranges[0];
+    const std::string key = path_join(directory_key_, f.name);
+    auto it = names_.find(key);
+    const uint64_t first = range.offset, last = range.offset + range.bytes.size();
+    if (it != names_.end() && !journaled_.count(key) && !range.bytes.empty() && f.size == it->second->base_size &&
+        f.cut >= it->second->base_size && last <= it->second->base_size && first / kPage == (last - 1) / kPage) {
+      // Its bytes as they were, put back should the write fail part way.
+      std::vector<UndoFile> undo;
+      FileResult saved = save_undo(change, open_files, &undo);
+      if (!saved.ok()) {
+        end_change(false);
+        return commit_failure(saved.error);
+      }
+      int32_t file = -1;
+      bool opened_here = false;
+      if (!open_files.empty()) {
+        file = open_files[0].file;
+      } else {
+        FileResult o = inner_->open(key, OpenMode::read_write);
+        if (!o.ok()) {
+          end_change(false);
+          return commit_failure(o.error);
+        }
+        file = static_cast<int32_t>(o.value);
+        opened_here = true;
+      }
+      FileResult w = write_whole(*inner_, file, first, range.bytes.data(), range.bytes.size());
+      if (w.ok() && power) w = inner_->sync_data(file);
+      if (opened_here) inner_->close(file);
+      if (!w.ok()) {
+        const int64_t left = put_back(undo, power).ok() ? 0 : 1;
+        end_change(false);
+        return commit_failure(w.error, left);
+      }
+      end_change(true);
+      return file_value(0);
+    }
+  }
   JournalState* j = nullptr;
   bool made = false;
   FileResult r = open_journal(journal_path_, &j, &made);
@@ -1005,7 +1053,11 @@ Durability change_durability() { return g_durability; }
 void set_change_durability(Durability durability) { g_durability = durability; }
 
 ChangeFileSystem& default_change_file_system() {
-  static ChangeFileSystem fs(&default_cached_file_system());
+  static ChangeFileSystem& fs = [] () -> ChangeFileSystem& {
+    static ChangeFileSystem layer(&default_cached_file_system());
+    layer.set_direct_block_writes(true);
+    return layer;
+  }();
   return fs;
 }
 

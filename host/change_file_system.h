@@ -112,6 +112,11 @@ class ChangeFileSystem final : public FileSystem {
   // every change.
   FileResult checkpoint(const std::string& journal_path);
   FileResult checkpoint_all();
+  // Whether a change that only rewrites bytes inside one 512-byte block of
+  // one file, keeping its size, is written straight, without a journal
+  // (a block lands whole or not at all).  On for the process's own layer;
+  // off by default, so that a test's layer journals every change.
+  void set_direct_block_writes(bool on) { direct_block_writes_ = on; }
 
   FileResult open(const std::string& path, OpenMode mode) override;
   FileResult create(const std::string& path, bool exclusive) override;
@@ -227,6 +232,7 @@ class ChangeFileSystem final : public FileSystem {
   std::string journal_path_;
   std::string directory_key_;
   std::set<std::string> allowed_keys_;  // the directories of the open change
+  bool direct_block_writes_ = false;
   std::map<std::string, JournalState> journals_;      // by key
   std::unordered_map<std::string, std::string> journaled_;  // file key -> its journal's key
   std::map<std::string, std::shared_ptr<Entry>> names_;  // by key: what stands there

@@ -702,6 +702,39 @@ TEST(ChangeFileSystem, AFileChangedOutsideItsJournalIsNeverReplayedOver) {
   EXPECT_EQ(mem.image().count("pkg/OTHER.JNL"), 0u);
 }
 
+// The process's own layer writes a change inside one block of one file
+// straight (an open's stamp of a pair's header): no journal file comes and
+// goes, so the directory stays as it was.  Two blocks, or a file a journal
+// holds earlier changes of, go through the journal as before.
+TEST(ChangeFileSystem, OneBlockChangesAreWrittenStraightWhenAsked) {
+  MemoryFileSystem mem;
+  mem.load(start_image());
+  ChangeFileSystem fs(&mem);
+  fs.set_direct_block_writes(true);
+  // The file stays open across the changes, as a pair's files do.
+  const FileResult opened = fs.open("pkg/A.IDX", OpenMode::read_write);
+  ASSERT_TRUE(opened.ok());
+  const int32_t a = static_cast<int32_t>(opened.value);
+  auto change = [&](uint64_t offset, std::vector<uint8_t> bytes) {
+    ASSERT_TRUE(fs.begin_change(kJournal, Durability::power).ok());
+    ASSERT_TRUE(fs.write_at(a, static_cast<int64_t>(offset), bytes.data(), static_cast<uint32_t>(bytes.size())).ok());
+    ASSERT_TRUE(fs.commit_change().ok());
+  };
+  change(1024, {1, 2, 3});
+  EXPECT_EQ(mem.image().count(kJournal), 0u);  // one block: no journal
+  EXPECT_EQ(slice(contents(mem, "pkg/A.IDX"), 1024, 1027), (std::vector<uint8_t>{1, 2, 3}));
+  change(511, {7, 8});
+  EXPECT_EQ(mem.image().count(kJournal), 1u);  // across two blocks: journaled
+  const size_t journal_size = mem.image()[kJournal].size();
+  change(600, {9});  // A.IDX has a change in the journal: this one goes there too
+  EXPECT_GT(mem.image()[kJournal].size(), journal_size);
+  EXPECT_EQ(contents(mem, "pkg/A.IDX")[600], 9);
+  ASSERT_TRUE(fs.close(a).ok());
+  ASSERT_TRUE(fs.checkpoint_all().ok());
+  EXPECT_EQ(mem.image().count(kJournal), 0u);
+  EXPECT_EQ(slice(contents(mem, "pkg/A.IDX"), 511, 513), (std::vector<uint8_t>{7, 8}));
+}
+
 // A journal that outgrows its limit starts again from its start: it stays
 // the same size, and a crash recovers the last change whatever came before.
 TEST(ChangeFileSystem, ALongRunOfChangesReusesTheJournal) {
