@@ -4,8 +4,9 @@
 // In one run, on the same KEYS (5,000) random 8-byte keys with 128-byte
 // records in random order: keyed "S" of every key, then "D" of every key
 // in another order, straight (no journal: the engine below the change
-// layer), and as the programs run it, each command one change of the
-// pair's journal BASE.JNL at "process" and at "power"; and SQLite through its C API with
+// layer), and as the programs run it under the package lock (the file
+// cache on), each command one change of the pair's journal BASE.JNL at
+// "process" and at "power" (and "process" without the cache); and SQLite through its C API with
 // one autocommit INSERT / DELETE per key in WAL mode, synchronous=NORMAL
 // and =FULL.  Prints the times per command and the ratios the journal is
 // held to: process / NORMAL and power / FULL.
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cached_file_system.h"
 #include "host/change_file_system.h"
 #include "host/fault_file_system.h"
 #include "host/file_system.h"
@@ -51,7 +53,9 @@ enum class Wrap { none, process, power };
 // BASE.JNL by itself, at the process's durability; "straight" runs the
 // engine on the file system below the change layer, with no journal.
 Times run_keyed(const std::string& base, const std::vector<std::string>& inserts,
-                const std::vector<std::string>& deletes, Wrap wrap) {
+                const std::vector<std::string>& deletes, Wrap wrap, bool cached) {
+  // The programs hold the package lock, which turns the file cache on.
+  host::set_file_cache_enabled(cached);
   if (wrap == Wrap::none) {
     host::set_file_system(&host::default_fault_file_system());
   } else {
@@ -85,6 +89,7 @@ Times run_keyed(const std::string& base, const std::vector<std::string>& inserts
   if (call('C', "") != 0) ++t.failures;
   t.checkpoint = microseconds_since(start, 1);
   host::set_file_system(nullptr);
+  host::set_file_cache_enabled(false);
   return t;
 }
 
@@ -149,9 +154,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> deletes = inserts;
   std::shuffle(deletes.begin(), deletes.end(), rng);
 
-  const Times straight = run_keyed(dir + "/STRAIGHT", inserts, deletes, Wrap::none);
-  const Times process = run_keyed(dir + "/PROCESS", inserts, deletes, Wrap::process);
-  const Times power = run_keyed(dir + "/POWER", inserts, deletes, Wrap::power);
+  const Times straight = run_keyed(dir + "/STRAIGHT", inserts, deletes, Wrap::none, false);
+  const Times process_uncached = run_keyed(dir + "/PROCESSU", inserts, deletes, Wrap::process, false);
+  const Times process = run_keyed(dir + "/PROCESS", inserts, deletes, Wrap::process, true);
+  const Times power = run_keyed(dir + "/POWER", inserts, deletes, Wrap::power, true);
   const Times normal = run_sqlite(dir + "/normal.db", inserts, deletes, "NORMAL");
   const Times full = run_sqlite(dir + "/full.db", inserts, deletes, "FULL");
 
@@ -161,6 +167,7 @@ int main(int argc, char** argv) {
     std::printf("%-22s %10.2f %10.2f %12.1f %9d\n", name, t.store, t.remove, t.checkpoint, t.failures);
   };
   row("keyed straight", straight);
+  row("keyed process, no cache", process_uncached);
   row("keyed process", process);
   row("keyed power", power);
   row("sqlite WAL NORMAL", normal);
