@@ -98,7 +98,7 @@ constexpr const char* kNameWords[] = {"Acme",    "Atlas",   "Beacon",  "Cedar", 
 constexpr const char* kNameTrades[] = {"Mining",  "Railway", "Foods",     "Steel",  "Textiles",
                                        "Chemical", "Power",  "Insurance", "Motors", "Paper"};
 constexpr const char* kMarkets[] = {"NY", "AM", "OT"};
-constexpr const char* kReportCodes[] = {"GROWTH", "INCOME", "", "SPEC"};
+constexpr const char* kReportCodes[] = {"GROWTH", "INCOME", "", "RISK"};
 
 // The list fields (1 to 16, NUL-terminated) of one ticker.
 struct TickerFields {
@@ -378,7 +378,7 @@ struct AccountText {
 };
 constexpr AccountText kAccounts[] = {{"IRA", "Retirement account", "Harbor Securities", "DISC"},
                                      {"MAIN", "Main trading account", "Summit Brokerage", "FULL"},
-                                     {"SPEC", "Speculation", "Harbor Securities", "STD"}};
+                                     {"RISK", "High risk", "Harbor Securities", "STD"}};
 
 bool write_accounts(std::string* message) {
   if (shell::open_commission_list() != 0) {

@@ -132,7 +132,7 @@ TEST_F(GeneratedPackage, ListsAreSoundAndHoldTheSecuritiesIndicesSchedulesAndAcc
   EXPECT_EQ(keys_of(list_records(profit + "COMMIS", kCommissionOffsets, 1)),
             (std::vector<std::string>{"DISC00", "FULL00", "STD00"}));
   const std::vector<Record> accounts = list_records(profit + "ACCLIST", kAccountOffsets, 10);
-  ASSERT_EQ(keys_of(accounts), (std::vector<std::string>{"IRA", "MAIN", "SPEC"}));
+  ASSERT_EQ(keys_of(accounts), (std::vector<std::string>{"IRA", "MAIN", "RISK"}));
   for (const Record& a : accounts) EXPECT_TRUE(a.fields[7] == "DISC" || a.fields[7] == "FULL" || a.fields[7] == "STD");
 }
 
