@@ -88,23 +88,6 @@ bool export_tickers(std::string* csv, std::string* message) {
   return true;
 }
 
-bool read_whole(const char* path, std::vector<uint8_t>* bytes) {
-  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
-  if (handle < 5) return false;
-  uint8_t chunk[8192];
-  bool ok = true;
-  for (;;) {
-    const host::FileResult r = host::dos_read(handle, chunk, sizeof chunk);
-    if (!r.ok()) {
-      ok = false;
-      break;
-    }
-    if (r.count() <= 0) break;
-    bytes->insert(bytes->end(), chunk, chunk + r.count());
-  }
-  host::dos_close(handle);
-  return ok;
-}
 
 }  // namespace
 
@@ -118,7 +101,7 @@ bool export_market(const ExportOptions& options, std::string* csv, std::string* 
   char path[80];
   market_data_path(path, sizeof path);
   std::vector<uint8_t> bytes;
-  if (!read_whole(path, &bytes) || bytes.size() < static_cast<size_t>(kMarketSlotSize)) {
+  if (!read_whole_file(path, &bytes) || bytes.size() < static_cast<size_t>(kMarketSlotSize)) {
     *message = std::string("cannot read the market data file ") + path;
     return false;
   }

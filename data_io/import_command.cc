@@ -640,23 +640,6 @@ bool import_tickers(const ImportOptions& options, ImportReport* report, std::str
 
 // ---- market ----
 
-bool read_whole_file(const char* path, std::vector<uint8_t>* bytes) {
-  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
-  if (handle < 5) return false;
-  uint8_t chunk[8192];
-  bool ok = true;
-  for (;;) {
-    const host::FileResult r = host::dos_read(handle, chunk, sizeof chunk);
-    if (!r.ok()) {
-      ok = false;
-      break;
-    }
-    if (r.count() <= 0) break;
-    bytes->insert(bytes->end(), chunk, chunk + r.count());
-  }
-  host::dos_close(handle);
-  return ok;
-}
 
 bool import_market(const ImportOptions& options, ImportReport* report, std::string* message) {
   char path[80];

@@ -68,6 +68,24 @@ bool open_package(const std::string& directory, const char* program, host::LockK
   return true;
 }
 
+bool read_whole_file(const char* path, std::vector<uint8_t>* bytes) {
+  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
+  if (handle < 5) return false;
+  uint8_t chunk[8192];
+  bool ok = true;
+  for (;;) {
+    const host::FileResult r = host::dos_read(handle, chunk, sizeof chunk);
+    if (!r.ok()) {
+      ok = false;
+      break;
+    }
+    if (r.count() <= 0) break;
+    bytes->insert(bytes->end(), chunk, chunk + r.count());
+  }
+  host::dos_close(handle);
+  return ok;
+}
+
 bool option_value(int argc, char** argv, int* i, std::string* value) {
   if (*i + 1 >= argc) return false;
   *value = argv[++*i];

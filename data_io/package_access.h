@@ -4,7 +4,9 @@
 // parameter file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/file_system.h"
 #include "vrnlib/frame/package_lock.h"
@@ -27,6 +29,10 @@ void start_tool_machine();
 // parameter file cannot be read; the lock is then not held.
 bool open_package(const std::string& directory, const char* program, host::LockKind kind,
                   PackageLock* lock, std::string* message);
+
+// The whole of a package file (a DOS path) into *bytes; false when it
+// cannot be opened or a read fails.
+bool read_whole_file(const char* path, std::vector<uint8_t>* bytes);
 
 // The value after an option ("-o FILE"), advancing *i; false when missing.
 bool option_value(int argc, char** argv, int* i, std::string* value);

@@ -203,23 +203,6 @@ void verify_ticker(const std::string& symbol, const ListRecord* listed, const Ve
   find_gaps(days, calendar, out, [&](int32_t d) { return stored.count(d) != 0; });
 }
 
-bool read_whole_file(const char* path, std::vector<uint8_t>* bytes) {
-  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
-  if (handle < 5) return false;
-  uint8_t chunk[8192];
-  bool ok = true;
-  for (;;) {
-    const host::FileResult r = host::dos_read(handle, chunk, sizeof chunk);
-    if (!r.ok()) {
-      ok = false;
-      break;
-    }
-    if (r.count() <= 0) break;
-    bytes->insert(bytes->end(), chunk, chunk + r.count());
-  }
-  host::dos_close(handle);
-  return ok;
-}
 
 void verify_market(DayTable& calendar, VerifyReport* report) {
   char path[80];

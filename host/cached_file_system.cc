@@ -143,20 +143,23 @@ FileResult CachedFileSystem::open(const std::string& path, OpenMode mode) {
   FileResult r = inner_->open(path, mode);
   if (!r.ok()) return r;
   const int32_t file = static_cast<int32_t>(r.value);
-  Node* node = nullptr;
-  FileInfo info;
-  if (inner_->stat_open(file, &info).ok() && info.is_regular && (info.device != 0 || info.inode != 0)) {
-    std::unique_ptr<Node>& n = nodes_[{info.device, info.inode}];
-    if (!n) {
-      n = std::make_unique<Node>();
-      n->device = info.device;
-      n->inode = info.inode;
-    }
-    node = n.get();
-    ++node->users;
-  }
+  Node* node = use_node(file);
   open_[file] = Open{path, mode, node, node != nullptr};
   return r;
+}
+
+CachedFileSystem::Node* CachedFileSystem::use_node(int32_t file) {
+  FileInfo info;
+  if (!inner_->stat_open(file, &info).ok() || !info.is_regular || (info.device == 0 && info.inode == 0))
+    return nullptr;
+  std::unique_ptr<Node>& n = nodes_[{info.device, info.inode}];
+  if (!n) {
+    n = std::make_unique<Node>();
+    n->device = info.device;
+    n->inode = info.inode;
+  }
+  ++n->users;
+  return n.get();
 }
 
 FileResult CachedFileSystem::create(const std::string& path, bool exclusive) {
@@ -165,20 +168,9 @@ FileResult CachedFileSystem::create(const std::string& path, bool exclusive) {
   FileResult r = inner_->create(path, exclusive);
   if (!r.ok()) return r;
   const int32_t file = static_cast<int32_t>(r.value);
-  Node* node = nullptr;
-  FileInfo info;
-  if (inner_->stat_open(file, &info).ok() && info.is_regular && (info.device != 0 || info.inode != 0)) {
-    std::unique_ptr<Node>& n = nodes_[{info.device, info.inode}];
-    if (!n) {
-      n = std::make_unique<Node>();
-      n->device = info.device;
-      n->inode = info.inode;
-    }
-    node = n.get();
-    ++node->users;
-    // Another open file of it may have kept blocks of what was emptied.
-    drop_blocks(node);
-  }
+  Node* node = use_node(file);
+  // Another open file of it may have kept blocks of what was emptied.
+  if (node != nullptr) drop_blocks(node);
   open_[file] = Open{path, OpenMode::read_write, node, node != nullptr};
   return r;
 }

@@ -132,6 +132,9 @@ class CachedFileSystem final : public FileSystem {
   };
 
   void forget_unknown(int32_t file);
+  // The node of an open file's device and inode, one more user counted;
+  // nullptr for a file the cache does not keep (not a regular file).
+  Node* use_node(int32_t file);
   void unuse(Node* node);
   void drop_blocks(Node* node);
   Slot& slot(uint32_t s) { return chunks_[s / kChunk][s % kChunk]; }

@@ -941,7 +941,9 @@ TEST(RecoverChange, NamesAndDirectories) {
   for (const Case& c : cases) {
     std::string relative = "?";
     EXPECT_EQ(relative_directory(c.base, c.directory, &relative), c.inside) << c.base << " " << c.directory;
-    if (c.inside) EXPECT_EQ(relative, c.relative) << c.base << " " << c.directory;
+    if (c.inside) {
+      EXPECT_EQ(relative, c.relative) << c.base << " " << c.directory;
+    }
   }
 }
 

@@ -51,7 +51,9 @@ class DosOnEachFileSystem : public ::testing::TestWithParam<Stack> {
     dos_close_all();
     set_file_cache_enabled(false);
     cached_.set_enabled(false);
-    if (in_memory()) EXPECT_EQ(memory_.open_file_count(), 0);
+    if (in_memory()) {
+      EXPECT_EQ(memory_.open_file_count(), 0);
+    }
     set_file_system(nullptr);
   }
   void make_file(const std::string& name, std::string_view text) {
