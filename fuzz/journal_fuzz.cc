@@ -127,6 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (mode & 1) ? built_journal(in, mode) : std::vector<uint8_t>(data + in.at, data + size);
 
   host::MemoryFileSystem mem;
+  // A record may name any 32-bit size; a small disk keeps one from taking
+  // gigabytes of memory (recovery then meets a failed cut, as on a full disk).
+  mem.set_largest_file(1 << 20);
   mem.make_directory("pkg/sub");
   std::vector<uint8_t> a(2048), b(700);
   for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 3);

@@ -11,9 +11,6 @@ namespace host {
 
 namespace {
 
-// Files larger than this refuse to grow, as a 32-bit file system would.
-constexpr uint64_t kMaximumFileSize = 0xFFFFFFFFull;
-
 std::string parent_of(const std::string& key) {
   const size_t slash = key.rfind('/');
   return slash == std::string::npos ? std::string() : key.substr(0, slash);
@@ -161,7 +158,7 @@ FileResult MemoryFileSystem::write_at(int32_t file, int64_t offset, const void* 
   if (offset < 0) return file_error(EINVAL);
   if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
   const uint64_t end = static_cast<uint64_t>(offset) + count;
-  if (end > kMaximumFileSize) return file_error(EFBIG);
+  if (end > largest_file_) return file_error(EFBIG);
   std::vector<uint8_t>& bytes = f->node->bytes;
   if (bytes.size() < end) bytes.resize(static_cast<size_t>(end), 0);
   if (count > 0) std::memcpy(bytes.data() + offset, buffer, count);
@@ -178,7 +175,7 @@ FileResult MemoryFileSystem::truncate(int32_t file, uint64_t size) {
   OpenFile* f = open_file(file);
   if (!f) return file_error(EBADF);
   if (f->mode == OpenMode::read) return file_error(EINVAL);  // as ftruncate of a file not open for writing
-  if (size > kMaximumFileSize) return file_error(EFBIG);
+  if (size > largest_file_) return file_error(EFBIG);
   f->node->bytes.resize(static_cast<size_t>(size), 0);
   return file_value(0);
 }

@@ -58,8 +58,15 @@ class MemoryFileSystem final : public FileSystem {
   void load(const FileImage& image);
   // Number of files open now.
   int open_file_count() const;
+  // The largest file this disk holds (4 GiB - 1, a DOS file's limit, unless
+  // set lower); a write or a cut that would make a file larger fails with
+  // EFBIG.  A fuzz target sets it low so that a size read from its input
+  // cannot take all memory.
+  void set_largest_file(uint64_t bytes) { largest_file_ = bytes; }
 
  private:
+  uint64_t largest_file_ = 0xFFFFFFFFull;
+
   struct Node {
     std::vector<uint8_t> bytes;
     bool read_only = false;
