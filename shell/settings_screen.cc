@@ -112,6 +112,8 @@ void draw_settings_screen(FieldDef* form) {
   write_text_at(2, 4, s.screen_colours, "Data directories");
   write_text_at(10, 4, s.screen_colours, "Dates");
   write_text_at(16, 4, s.screen_colours, "Printing and new tickers");
+  // The durability is no date setting: a group of its own beside the dates.
+  write_text_at(10, kDurabilityLabelColumn - 2, s.screen_colours, "Data safety");
   for (int row = 0; row < kParameterFormRows; ++row) {
     write_text_at(form[row].row, 6, s.screen_colours, kItems[row].label);
     show_field_value(form[row].row, form[row].column, s.field_colours.foreground,
