@@ -289,16 +289,22 @@ std::string keep_aside(const std::string& path, const char* prefix, const char* 
 
 bool restore_kept_list(const CheckItem& item, std::string* outcome) {
   const std::string& real = item.real;
-  // A damaged list is kept aside whole, both files under one digit.
-  const int n = free_aside_digit(real, "IX", "DT");
+  // A damaged list is kept aside whole, both files under one digit, and
+  // with them a journal a program left beside it: its changes belong to
+  // the damaged list, and an open would play them onto the restored one.
+  int n = 0;
+  for (int d = 1; d <= 9 && n == 0; ++d) {
+    const std::string t = std::to_string(d);
+    if (!exists(real + ".IX" + t) && !exists(real + ".DT" + t) && !exists(real + ".JN" + t)) n = d;
+  }
   std::string kept;
-  for (const char* ext : {".IDX", ".DAT"}) {
+  for (const char* ext : {".IDX", ".DAT", ".JNL"}) {
     if (!exists(real + ext)) continue;
     if (n == 0) {
       *outcome = "TICLIST could not be kept aside (no free name); nothing was changed.";
       return false;
     }
-    const std::string aside = real + (ext[1] == 'I' ? ".IX" : ".DT") + std::to_string(n);
+    const std::string aside = real + (ext[1] == 'I' ? ".IX" : ext[1] == 'D' ? ".DT" : ".JN") + std::to_string(n);
     if (!host::dos_rename(real + ext, aside).ok()) {
       *outcome = "TICLIST" + std::string(ext) + " could not be kept aside; " +
                  (kept.empty() ? "nothing was changed." : "the rest was left as it is.");
@@ -362,7 +368,8 @@ bool rebuild_list(const CheckItem& item, std::string* outcome) {
   }
   *outcome = item.name + " rebuilt: " + std::to_string(report.keys_rebuilt) + " of " +
              std::to_string(report.live) + " records indexed; the damaged pair is kept as " +
-             last_name(report.aside_index) + (report.aside_data.empty() ? "" : " and " + last_name(report.aside_data)) + ".";
+             last_name(report.aside_index) + (report.aside_data.empty() ? "" : " and " + last_name(report.aside_data)) +
+             (report.aside_journal.empty() ? "" : ", with its unreadable journal as " + last_name(report.aside_journal)) + ".";
   const size_t unindexed = report.empty_keys.size() + [&] {
     size_t n = 0;
     for (const RepairDuplicate& d : report.duplicates) n += d.others.size();

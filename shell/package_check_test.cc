@@ -131,6 +131,9 @@ TEST_F(PackageCheck, KeptAsideListIsPutBackOrRemovedAfterAsking) {
   fs::rename("TICKERS/TICLIST.DAT", "TICKERS/XXQORXX.DAT");
   write_bytes("TICKERS/TICLIST.IDX", Bytes(index.begin(), index.begin() + 600));
   write_bytes("TICKERS/TICLIST.DAT", Bytes(512, 7));
+  // ... and a journal the dying run left beside it, which belongs to the
+  // cut-off list and must not be played onto the old one.
+  write_bytes("TICKERS/TICLIST.JNL", Bytes(40, 9));
   std::vector<CheckItem> items = check_package();
   CheckItem kept = item_named(items, "XXQORXX");
   EXPECT_EQ(kept.state, CheckState::leftover);
@@ -142,6 +145,8 @@ TEST_F(PackageCheck, KeptAsideListIsPutBackOrRemovedAfterAsking) {
   EXPECT_EQ(file_bytes("TICKERS/TICLIST.DAT"), data);
   EXPECT_EQ(file_bytes("TICKERS/TICLIST.IX1"), Bytes(index.begin(), index.begin() + 600));
   EXPECT_EQ(file_bytes("TICKERS/TICLIST.DT1"), Bytes(512, 7));
+  EXPECT_EQ(file_bytes("TICKERS/TICLIST.JN1"), Bytes(40, 9));
+  EXPECT_FALSE(fs::exists("TICKERS/TICLIST.JNL"));
   EXPECT_FALSE(fs::exists("TICKERS/XXQORXX.IDX"));
   EXPECT_TRUE(offers(check_package()).empty());
 

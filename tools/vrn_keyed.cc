@@ -314,6 +314,8 @@ int run_repair(int argc, char** argv) {
       std::printf("  the damaged pair was kept as %s and %s\n", vrn::display_path(r.aside_index).c_str(),
                   vrn::display_path(r.aside_data).c_str());
   }
+  if (!r.aside_journal.empty())
+    std::printf("  its journal, which does not read whole, was kept as %s\n", vrn::display_path(r.aside_journal).c_str());
   if (!repaired) {
     std::fflush(stdout);
     std::fprintf(stderr, "vrn-keyed repair: %s: %s\n", shown.c_str(), r.message);

@@ -643,6 +643,12 @@ void include_new_data_files() {
       list_state = "Start Include New Data Files again to build the list anew.";
     } else if (leftover == kLeftoverKept) {
       not_run = "Nothing was done: the kept-aside list is still there.";
+    } else if (vrn::play_back_pair_journal(paths.base) != 0) {
+      // A journal left by a program that died in the list holds changes
+      // of the old list; moved aside without it, the old list would lack
+      // them and the new one would have them played onto it.
+      not_run = "Nothing was done: the journal of your old list could not be played back.";
+      list_state = "Your old Master Ticker List is still in use.";
     } else if (!keep_old_list_aside(paths, &kept)) {
       not_run = "Nothing was done: your old list could not be moved aside.";
       list_state = "Your old Master Ticker List is still in use.";

@@ -621,6 +621,37 @@ TEST_F(Housekeeping, LeftoverKeptAsideListIsRestoredDeletedOrLeftAsAnswered) {
 // At the start of Include New Data Files: a restored list ends the run
 // with the old list as it was; a deleted leftover lets the run build the
 // list; a leftover that stays ends the run without a rename error.
+// A program that died in the Master Ticker List leaves TICLIST.JNL beside
+// the list with the changes it made since its last checkpoint.  They
+// belong to the old list: the run must not play them onto the new one.
+TEST_F(Housekeeping, JournalLeftByTheOldListIsNotPlayedOntoTheNewOne) {
+  make_data_file("IBM", "IBM");
+  make_data_file("PRN", "PRN");
+  testing::open_list(list_base(), map);
+  for (const char* s : {"OLD1", "OLD2", "OLD3"}) {
+    b.clear();
+    b.set(1, s);
+    b.set(2, "Old list entry");
+    testing::store_record(map, s);
+  }
+  const std::string journal = list_base() + ".JNL";
+  ASSERT_TRUE(pkg.exists(journal));
+  const Bytes left = file_bytes(journal);
+  testing::close_list(map);
+  {
+    std::FILE* f = std::fopen(journal.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(left.data(), 1, left.size(), f);
+    std::fclose(f);
+  }
+  host::set_clock_step(0);
+  include_new_data_files();
+  host::set_clock_step(1);
+  expect_list_sound();
+  EXPECT_EQ(new_list(), (std::vector<std::string>{"IBM", "PRN"}));
+  EXPECT_TRUE(kept_files_gone());
+}
+
 TEST_F(Housekeeping, IncludeSettlesALeftoverListBeforeItRuns) {
   struct Case {
     const char* name;

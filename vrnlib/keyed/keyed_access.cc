@@ -498,6 +498,12 @@ bool takes_key(char command) {
 
 }  // namespace
 
+int16_t play_back_pair_journal(const char* base_name) {
+  host::ChangeFileSystem* fs = host::selected_change_file_system();
+  if (fs == nullptr || std::strlen(base_name) > kMaxBaseNameLength) return 0;
+  return recover_pair(*fs, journal_path_of(base_name), base_name);
+}
+
 int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
                      const RecordMap& map) {
   if (slot >= kSlotCount) return 0;

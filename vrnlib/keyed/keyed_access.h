@@ -98,6 +98,16 @@ bool keyed_store_fits(uint16_t slot, int16_t key_number, const char* key);
 // the first, so that a full file takes none of them.
 bool keyed_room_for(uint16_t slot, int count, uint16_t record_length);
 
+// Plays back the journal that a program which died left beside the pair
+// BASE (BASE.JNL), as "O" would before opening it, without opening the
+// pair.  For code that renames or replaces a pair's files: a journal left
+// beside them belongs to the files as they are now and must reach them
+// before they move, or it would be played onto whatever takes their names.
+// 0 (none there, or played back or dropped, said on the message line),
+// kOpenJournalDamaged after the damaged file box naming the journal, or 1
+// after a box when the play back failed (the journal stays).
+int16_t play_back_pair_journal(const char* base_name);
+
 // The same call with the record description in one struct.
 int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
                      const RecordMap& map);

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/change_file_system.h"
+#include "host/change_journal.h"
 #include "host/dos_files.h"
+#include "host/file_system.h"
 #include "vrnlib/base/block_io.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
@@ -141,13 +144,15 @@ std::string key_of(const std::vector<uint8_t>& rec, KeyPlace place) {
 }
 
 // The first free pair of aside names, or false when all nine are taken.
-bool choose_aside_names(const std::string& base, std::string* index, std::string* data) {
+bool choose_aside_names(const std::string& base, std::string* index, std::string* data, std::string* journal) {
   for (int n = 1; n <= kAsideNames; ++n) {
     std::string i = base + ".IX" + std::to_string(n);
     std::string d = base + ".DT" + std::to_string(n);
-    if (!host::dos_exists(i) && !host::dos_exists(d)) {
+    std::string j = base + ".JN" + std::to_string(n);
+    if (!host::dos_exists(i) && !host::dos_exists(d) && !host::dos_exists(j)) {
       *index = i;
       *data = d;
+      *journal = j;
       return true;
     }
   }
@@ -266,6 +271,27 @@ bool known_key_place(std::string_view base_name, KeyPlace* place, uint16_t* reco
   return false;
 }
 
+// Plays back BASE.JNL when a program left one.  False (with the report's
+// message) when the play back failed; *unreadable when the journal does
+// not read whole and so was left as it is.
+bool play_back_journal(const std::string& base, bool* unreadable, KeyedRepair* report) {
+  *unreadable = false;
+  const std::string journal = base + ".JNL";
+  if (!host::dos_exists(journal)) return true;
+  const std::string path = host::host_path(journal);
+  host::RecoveryReport recovery;
+  host::ChangeFileSystem* layer = host::selected_change_file_system();
+  const host::FileResult r = layer != nullptr ? layer->recover_change(path, &recovery)
+                                              : host::recover_change(host::file_system(), path, &recovery);
+  if (recovery.outcome == host::RecoveryReport::Outcome::refused) {
+    *unreadable = true;
+    return true;
+  }
+  if (recovery.outcome == host::RecoveryReport::Outcome::failed || !r.ok())
+    return fail(report, "cannot play back the journal " + journal + "; nothing was changed");
+  return true;
+}
+
 bool repair_keyed_pair(const char* base_name, uint16_t record_length, KeyPlace place,
                        KeyedRepair* report) {
   *report = KeyedRepair{};
@@ -276,6 +302,8 @@ bool repair_keyed_pair(const char* base_name, uint16_t record_length, KeyPlace p
     return fail(report, "the key field must be 1 to 59 bytes inside the record");
   if (base.size() > kMaxBaseNameLength) return fail(report, "base name longer than 55 characters");
 
+  bool journal_unreadable = false;
+  if (!play_back_journal(base, &journal_unreadable, report)) return false;
   const std::string index_path = base + ".IDX", data_path = base + ".DAT";
   std::vector<uint8_t> index, data;
   if (!read_file(data_path, &data)) return fail(report, "cannot read " + data_path + "; nothing was changed");
@@ -385,9 +413,9 @@ bool repair_keyed_pair(const char* base_name, uint16_t record_length, KeyPlace p
   report->next_record = plan.next_record;
 
   // The new pair beside the old one, then the swap.
-  std::string temporary, aside_index, aside_data;
-  if (!choose_aside_names(base, &aside_index, &aside_data))
-    return fail(report, "no free name to keep the damaged pair aside (.IX1 to .IX9 and .DT1 to .DT9 are taken)");
+  std::string temporary, aside_index, aside_data, aside_journal;
+  if (!choose_aside_names(base, &aside_index, &aside_data, &aside_journal))
+    return fail(report, "no free name to keep the damaged pair aside (.IX1 to .IX9, .DT1 to .DT9 or .JN1 to .JN9 are taken)");
   if (!choose_temporary_base(base, &temporary)) return fail(report, "no free temporary name beside " + base);
   if (temporary.size() > kMaxBaseNameLength) return fail(report, "the path " + temporary + " is too long");
   if (!build_new_pair(temporary, data, record_length, plan, report)) {
@@ -408,15 +436,31 @@ bool repair_keyed_pair(const char* base_name, uint16_t record_length, KeyPlace p
   }
   report->aside_index = report->index_missing ? std::string() : aside_index;
   report->aside_data = aside_data;
+  // A journal that cannot be played back goes with the damaged pair, before
+  // the new pair takes the names it would be played onto.
+  const std::string journal_name = host::host_path(base + ".JNL");
+  if (journal_unreadable) {
+    if (!host::dos_rename(journal_name, aside_journal).ok()) {
+      host::dos_rename(aside_data, data_name);
+      if (!report->index_missing) host::dos_rename(aside_index, index_name);
+      report->aside_index.clear();
+      report->aside_data.clear();
+      remove_pair(temporary);
+      return fail(report, "cannot rename " + base + ".JNL; nothing was changed");
+    }
+    report->aside_journal = aside_journal;
+  }
   if (!host::dos_rename(temporary + ".IDX", index_name).ok() ||
       !host::dos_rename(temporary + ".DAT", data_name).ok()) {
     // Put the damaged pair back; the new one stays under the temporary name.
     host::dos_rename(index_name, temporary + ".IDX");
     bool back = host::dos_rename(aside_data, data_name).ok() &&
                 (report->index_missing || host::dos_rename(aside_index, index_name).ok());
+    if (back && journal_unreadable) back = host::dos_rename(aside_journal, journal_name).ok();
     if (back) {
       report->aside_index.clear();
       report->aside_data.clear();
+      report->aside_journal.clear();
       remove_pair(temporary);
       return fail(report, "cannot give the new pair the names of the old one; nothing was changed");
     }

@@ -35,6 +35,11 @@
 //      BASE.DTn, n the first digit 1 to 9 for which neither name exists:
 //      an existing file is never overwritten) and gives the new pair the
 //      old names, then checks it there.
+// A journal that a program which died left beside the pair (BASE.JNL) is
+// played back before step 1, so that the records read are the ones the
+// pair holds; one that does not read whole cannot be, and would spoil the
+// new pair if an open played it later: it is kept aside with the damaged
+// pair as BASE.JNn.
 // Nothing is changed when steps 1 to 3 fail or the first rename fails; a
 // later rename that fails is undone as far as the files let it.
 //
@@ -95,6 +100,7 @@ struct KeyedRepair {
   std::vector<RepairKeyChange> key_changes;  // by record number
   uint16_t alternate_indexes = 0;  // bit k: the damaged header had a root for key k (1 to 10)
   std::string aside_index, aside_data;  // where the damaged pair was kept
+  std::string aside_journal;       // where an unreadable journal beside it was kept
   KeyedCheck check;                // the checker on the new pair in place
 };
 

@@ -368,3 +368,39 @@ TEST(KeyedRepairTest, TheListsOfThePackageHaveTheirKeyPlaces) {
 }
 
 }  // namespace
+
+// A program that died left BASE.JNL with a store the files lack.  The repair
+// plays it back first, so that the store is in the new pair and no later
+// open plays it onto the new pair.  A journal that does not read whole
+// cannot be played back: it goes aside with the damaged pair, and the
+// repaired pair opens.
+TEST(KeyedRepairTest, AJournalLeftBesideThePairIsPlayedBackOrKeptAside) {
+  for (const bool spoiled : {false, true}) {
+    SCOPED_TRACE(spoiled ? "unreadable journal" : "readable journal");
+    TwoLevel pair;
+    const Bytes idx = file_bytes(pair.base + ".IDX"), dat = file_bytes(pair.base + ".DAT");
+    Pair p;
+    ASSERT_EQ(p.open(pair.base), 0);
+    ASSERT_GT(p.store("D1", "stored before the program died"), 0);
+    Bytes journal = file_bytes(pair.base + ".JNL");
+    ASSERT_FALSE(journal.empty());
+    p.close();
+    write_bytes(pair.base + ".IDX", idx);
+    write_bytes(pair.base + ".DAT", dat);
+    if (spoiled) journal[10] ^= 0x55;  // its header no longer matches its checksum
+    write_bytes(pair.base + ".JNL", journal);
+    Bytes damaged = idx;
+    damaged[damaged.size() - 300] ^= 0xFF;  // a page of the index spoiled
+    write_bytes(pair.base + ".IDX", damaged);
+
+    vrn::KeyedRepair report = repair(pair.base);
+    ASSERT_TRUE(report.repaired) << report.message;
+    EXPECT_FALSE(fs::exists(pair.base + ".JNL"));
+    Listing after = list_pair(pair.base);
+    EXPECT_EQ(after.count("D1"), spoiled ? 0u : 1u);
+    after.erase("D1");
+    EXPECT_EQ(after, pair.before);
+    EXPECT_EQ(report.aside_journal, spoiled ? pair.base + ".JN1" : std::string());
+    if (spoiled) EXPECT_EQ(file_bytes(pair.base + ".JN1"), journal);
+  }
+}
