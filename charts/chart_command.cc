@@ -14,14 +14,17 @@
 namespace vrn::charts {
 
 const char* const kChartHelp =
-    "usage: vrn chart SYMBOL --values [--weekly] [--against INDEX] [-o FILE] [-C DIR]\n"
+    "usage: vrn chart SYMBOL --values [--weekly] [--against INDEX] [--group GROUP] [-o FILE] [-C DIR]\n"
     "       vrn chart market --values [-o FILE] [-C DIR]\n"
     "Writes the numbers a chart draws as CSV (RFC 4180, CRLF line ends), one row per\n"
     "bar: Date,Open,High,Low,Close,Volume and one column per indicator line, named by\n"
     "the indicator and its parameters (sma_20, macd_12_26, macd_signal_9, rsi_14,\n"
     "adx_14, obv, ...); an indicator not defined yet on a bar is left empty.\n"
     "  --weekly        one bar per week of trading days (holidays left out)\n"
-    "  --against INDEX adds rel_strength, the close over the close of INDEX\n"
+    "  --against INDEX adds rel_strength, the close over the close of INDEX, and\n"
+    "                  index_close, the close of INDEX on the same days\n"
+    "  --group GROUP   adds rel_strength_group and group_close, the same for the\n"
+    "                  group or sector GROUP\n"
     "  market          the breadth figures of MKTDATA.DAT and the market indicators\n"
     "                  (ad_line, mcclellan_19_39, summation_19_39, high_low_pct,\n"
     "                  updown_vol_osc_10, trin)\n"
@@ -35,8 +38,8 @@ int fail(const std::string& message) {
   return data_io::kExitFailed;
 }
 
-bool chart_csv(const std::string& symbol, bool weekly, const std::string& against, std::string* csv,
-               std::string* message) {
+bool chart_csv(const std::string& symbol, bool weekly, const std::string& against, const std::string& group_name,
+               std::string* csv, std::string* message) {
   if (symbol == "market" || symbol == "MARKET") {
     std::vector<BreadthDay> days;
     if (!load_breadth_days(&days)) {
@@ -46,9 +49,10 @@ bool chart_csv(const std::string& symbol, bool weekly, const std::string& agains
     *csv = market_values_csv(days, market_lines(days));
     return true;
   }
-  std::vector<Bar> bars, index;
-  char storage = 'D', index_storage = 'D';
-  for (auto [name, out, type] : {std::tuple{&symbol, &bars, &storage}, std::tuple{&against, &index, &index_storage}}) {
+  std::vector<Bar> bars, index, group;
+  char storage = 'D', index_storage = 'D', group_storage = 'D';
+  for (auto [name, out, type] : {std::tuple{&symbol, &bars, &storage}, std::tuple{&against, &index, &index_storage},
+                                 std::tuple{&group_name, &group, &group_storage}}) {
     if (name->empty()) continue;
     const int loaded = load_ticker_bars(name->c_str(), out, type);
     if (loaded != 0) {
@@ -57,14 +61,14 @@ bool chart_csv(const std::string& symbol, bool weekly, const std::string& agains
     }
     if (weekly) *out = weekly_bars(*out);
   }
-  *csv = ticker_values_csv(bars, storage, ticker_lines(bars, index));
+  *csv = ticker_values_csv(bars, storage, ticker_lines(bars, index, group));
   return true;
 }
 
 }  // namespace
 
 int run_chart_command(int argc, char** argv) {
-  std::string symbol, output, directory, against;
+  std::string symbol, output, directory, against, group;
   bool values = false, weekly = false, bad = false;
   for (int i = 1; i < argc && !bad; ++i) {
     const std::string a = argv[i];
@@ -75,10 +79,10 @@ int run_chart_command(int argc, char** argv) {
       values = true;
     } else if (a == "--weekly") {
       weekly = true;
-    } else if (a == "-o" || a == "-C" || a == "--against") {
+    } else if (a == "-o" || a == "-C" || a == "--against" || a == "--group") {
       std::string value;
       if (!data_io::option_value(argc, argv, &i, &value)) bad = true;
-      (a == "-o" ? output : a == "-C" ? directory : against) = value;
+      (a == "-o" ? output : a == "-C" ? directory : a == "--group" ? group : against) = value;
     } else if (!a.empty() && a[0] != '-' && symbol.empty()) {
       symbol = a;
     } else {
@@ -95,7 +99,7 @@ int run_chart_command(int argc, char** argv) {
   std::string message;
   if (!data_io::open_package(directory, "vrn chart", host::LockKind::shared, &lock, &message)) return fail(message);
   std::string csv;
-  const bool ok = chart_csv(symbol, weekly, against, &csv, &message);
+  const bool ok = chart_csv(symbol, weekly, against, group, &csv, &message);
   release_package_lock(&lock);
   if (!ok) return fail(message);
   std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");

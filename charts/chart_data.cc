@@ -7,12 +7,74 @@
 #include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/exchange_calendar.h"
 #include "vrnlib/prices/market_data.h"
+#include "vrnlib/prices/price_codes.h"
+#include "vrnlib/prices/price_files.h"
 
 namespace vrn::charts {
+namespace {
+
+// The whole file at a DOS path: 0; -1 when it is missing; 1 when it
+// cannot be read.
+int read_whole_file(const char* path, std::vector<uint8_t>* bytes) {
+  if (!host::dos_exists(path)) return -1;
+  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
+  if (handle < 5) return 1;
+  bytes->clear();
+  uint8_t chunk[8192];
+  bool ok = true;
+  for (;;) {
+    const host::FileResult r = host::dos_read(handle, chunk, sizeof chunk);
+    if (!r.ok()) {
+      ok = false;
+      break;
+    }
+    if (r.count() <= 0) break;
+    bytes->insert(bytes->end(), chunk, chunk + r.count());
+  }
+  host::dos_close(handle);
+  return ok ? 0 : 1;
+}
+
+// The stored days of a group/sector data file: 16-byte records placed by
+// weekday from the header's first date, 32 to a block from block 3, the
+// four prices packed as 'D' and the volume after them.
+int load_group_bars(const char* symbol, std::vector<Bar>* bars) {
+  char path[kPricePathSize];
+  if (price_file_name(path, symbol, 1) != 0) return -1;
+  std::vector<uint8_t> bytes;
+  if (const int read = read_whole_file(path, &bytes); read != 0) return read;
+  if (bytes.size() < static_cast<size_t>(kPriceBlockSize)) return 1;
+  const DayNumber first = get_word_biased(bytes.data(), kGroupFirstDateOffset);
+  const int w = price_field_width('D');
+  bars->clear();
+  for (int32_t d = first; d <= INT16_MAX; ++d) {
+    if (weekday_of_day(d) > 4) continue;
+    const PriceSlot slot = locate_price_day(first, static_cast<DayNumber>(d), kGroupRecordSize);
+    if (slot.block == 0) continue;
+    const size_t at = (static_cast<size_t>(slot.block) - 1) * kPriceBlockSize + static_cast<size_t>(slot.offset);
+    if (at + kGroupRecordSize > bytes.size()) break;
+    const uint8_t* r = bytes.data() + at;
+    bool stored = false;
+    for (int i = 0; i < kGroupRecordSize; ++i) stored = stored || r[i] != 0;
+    if (!stored) continue;
+    bars->push_back(Bar{d, unpack_price(r, 0, 'D'), unpack_price(r, w, 'D'), unpack_price(r, 2 * w, 'D'),
+                        unpack_price(r, 3 * w, 'D'), static_cast<double>(static_cast<uint32_t>(get_long(r, 4 * w)))});
+  }
+  return 0;
+}
+
+}  // namespace
 
 int load_ticker_bars(const char* symbol, std::vector<Bar>* bars, char* storage_type) {
   data_io::TickerImage image;
   const int loaded = data_io::load_ticker_image(symbol, &image);
+  if (loaded < 0) {
+    // No ticker data file: a group or sector of that name, whose prices are
+    // always kept as 'D'.
+    const int group = load_group_bars(symbol, bars);
+    if (group == 0) *storage_type = 'D';
+    return group;
+  }
   if (loaded != 0) return loaded;
   *storage_type = image.storage_type;
   bars->clear();

@@ -12,8 +12,9 @@
 namespace vrn::charts {
 
 // The stored days of a ticker's data file, oldest first, and its storage
-// type (for the price text).  0; -1 when the file is missing; 1 when it
-// cannot be read.
+// type (for the price text); without a ticker data file, those of the
+// group/sector data file of that name.  0; -1 when neither file exists;
+// 1 when the file cannot be read.
 int load_ticker_bars(const char* symbol, std::vector<Bar>* bars, char* storage_type);
 
 // The stored days of the market data file, oldest first.  False when it

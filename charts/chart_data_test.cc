@@ -11,7 +11,9 @@
 #include "charts/chart_values.h"
 #include "data_io/csv.h"
 #include "data_io/data_io_test_support.h"
+#include "host/dos_files.h"
 #include "vrnlib/dates/exchange_calendar.h"
+#include "vrnlib/prices/price_files.h"
 
 namespace vrn::charts {
 namespace {
@@ -86,6 +88,51 @@ TEST_F(ChartValuesTest, WeeklyBarsOneRowPerWeekAndMarketRowsAsExported) {
 int missing_ticker(std::vector<Bar>* bars) {
   char storage = 0;
   return load_ticker_bars("NOSUCH", bars, &storage);
+}
+
+// A group has no ticker data file: its bars come from its group/sector
+// data file, day for day as the price file reader gives them, and it
+// serves as the group of a ticker chart.
+TEST_F(ChartValuesTest, GroupBarsComeFromTheGroupFile) {
+  make_package("pkg", true);
+  std::vector<Bar> group, bars, none;
+  char storage = 0, group_storage = 0;
+  ASSERT_EQ(load_ticker_bars("$TECH", &group, &group_storage), 0);
+  EXPECT_EQ(group_storage, 'D');
+  ASSERT_GT(group.size(), 200u);
+  PriceFile file;
+  int16_t handle = 0;
+  ASSERT_EQ(open_price_file("$TECH", 1, &file, &handle), 0);
+  ASSERT_EQ(file.kind, kGroupDataFile);
+  for (size_t i = 0; i < group.size(); ++i) {
+    if (i > 0) ASSERT_GT(group[i].day, group[i - 1].day);
+    PriceRecord r;
+    ASSERT_EQ(read_price_day(i == 0, handle, file.security_type[0], 'D', file.first_date,
+                             static_cast<DayNumber>(group[i].day), &r), 0);
+    ASSERT_EQ(group[i].close, r.close) << i;
+    ASSERT_EQ(group[i].high, r.high) << i;
+    ASSERT_EQ(group[i].volume, static_cast<double>(static_cast<uint32_t>(r.volume))) << i;
+  }
+  EXPECT_EQ(group.back().day, file.last_date);
+  host::dos_close(handle);
+
+  ASSERT_EQ(load_ticker_bars("ACME", &bars, &storage), 0);
+  const std::vector<Line> lines = ticker_lines(bars, none, group);
+  const auto named = [&](const char* name) {
+    return std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.name == name; });
+  };
+  ASSERT_NE(named("group_close"), lines.end());
+  ASSERT_NE(named("rel_strength_group"), lines.end());
+  EXPECT_EQ(named("rel_strength"), lines.end());
+  const Line& close = *named("group_close");
+  const Line& rs = *named("rel_strength_group");
+  size_t same_days = 0;
+  for (size_t i = 0; i < bars.size(); ++i) {
+    if (is_missing(close.values[i])) continue;
+    ++same_days;
+    EXPECT_NEAR(rs.values[i], bars[i].close / close.values[i], 1e-12);
+  }
+  EXPECT_GT(same_days, 200u);
 }
 
 TEST_F(ChartValuesTest, MissingTickerFileIsReported) {

@@ -11,7 +11,7 @@
 
 namespace vrn::charts {
 
-std::vector<Line> ticker_lines(std::span<const Bar> bars, std::span<const Bar> index) {
+std::vector<Line> ticker_lines(std::span<const Bar> bars, std::span<const Bar> index, std::span<const Bar> group) {
   std::vector<Line> lines;
   lines.push_back({"sma_20", simple_average(closes_of(bars), 20)});
   Macd m = macd(bars);
@@ -29,6 +29,7 @@ std::vector<Line> ticker_lines(std::span<const Bar> bars, std::span<const Bar> i
   for (double& v : mfo) v -= 50;
   lines.push_back({"mfi_14", std::move(mfi)});
   lines.push_back({"mfi_osc_14", std::move(mfo)});
+  lines.push_back({"vapct_21", volume_accumulation_percent(bars, 21)});
   lines.push_back({"ad", accumulation_distribution(bars)});
   lines.push_back({"obv", on_balance_volume(bars)});
   lines.push_back({"nvi", negative_volume_index(bars)});
@@ -42,8 +43,18 @@ std::vector<Line> ticker_lines(std::span<const Bar> bars, std::span<const Bar> i
   Stochastic s = stochastics(bars, 14, 3);
   lines.push_back({"stoch_k_14", std::move(s.k)});
   lines.push_back({"stoch_d_14_3", std::move(s.d)});
+  Stochastic slow = slow_stochastics(bars, 14, 3, 3);
+  lines.push_back({"slow_k_14_3", std::move(slow.k)});
+  lines.push_back({"slow_d_14_3_3", std::move(slow.d)});
   lines.push_back({"zigzag_5", zigzag(bars, 5)});
-  if (!index.empty()) lines.push_back({"rel_strength", relative_strength(bars, index)});
+  if (!index.empty()) {
+    lines.push_back({"rel_strength", relative_strength(bars, index)});
+    lines.push_back({"index_close", close_on_days_of(bars, index)});
+  }
+  if (!group.empty()) {
+    lines.push_back({"rel_strength_group", relative_strength(bars, group)});
+    lines.push_back({"group_close", close_on_days_of(bars, group)});
+  }
   return lines;
 }
 

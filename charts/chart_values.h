@@ -16,9 +16,11 @@ struct Line {
   Series values;
 };
 
-// Every line of the ticker chart's indicators over the bars; the
-// relative strength line only when index bars are given.
-std::vector<Line> ticker_lines(std::span<const Bar> bars, std::span<const Bar> index);
+// Every line of the ticker chart's indicators over the bars; the lines of
+// the index (relative strength, its close) only when index bars are
+// given, those of the group (or sector) only when group bars are.
+std::vector<Line> ticker_lines(std::span<const Bar> bars, std::span<const Bar> index,
+                               std::span<const Bar> group = {});
 // Every line of the market chart's breadth indicators.
 std::vector<Line> market_lines(std::span<const BreadthDay> days);
 

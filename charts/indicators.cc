@@ -175,6 +175,27 @@ Series money_flow_index(std::span<const Bar> bars, int n) {
   return out;
 }
 
+Series volume_accumulation_percent(std::span<const Bar> bars, int n) {
+  Series out = missing_series(bars.size());
+  if (n < 1) return out;
+  std::vector<double> accumulation(bars.size(), 0);
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const Bar& b = bars[i];
+    const double range = b.high - b.low;
+    if (range > 0) accumulation[i] = b.volume * ((b.close - b.low) - (b.high - b.close)) / range;
+    if (i + 1 < static_cast<size_t>(n)) continue;
+    // Summed afresh over the window: volumes run to billions and a running
+    // difference would keep their rounding.
+    double acc = 0, volume = 0;
+    for (size_t j = i + 1 - n; j <= i; ++j) {
+      acc += accumulation[j];
+      volume += bars[j].volume;
+    }
+    out[i] = 100 * divided(acc, volume);
+  }
+  return out;
+}
+
 Series accumulation_distribution(std::span<const Bar> bars) {
   Series out(bars.size());
   double sum = 0;
@@ -265,6 +286,12 @@ Stochastic stochastics(std::span<const Bar> bars, int n, int d) {
   return s;
 }
 
+Stochastic slow_stochastics(std::span<const Bar> bars, int n, int slowing, int d) {
+  Stochastic s{simple_average(stochastics(bars, n, 1).k, slowing), {}};
+  s.d = simple_average(s.k, d);
+  return s;
+}
+
 Series zigzag(std::span<const Bar> bars, double percent) {
   Series out = missing_series(bars.size());
   if (bars.empty()) return out;
@@ -309,6 +336,16 @@ Series relative_strength(std::span<const Bar> bars, std::span<const Bar> index) 
   for (size_t i = 0; i < bars.size(); ++i) {
     while (j < index.size() && index[j].day < bars[i].day) ++j;
     if (j < index.size() && index[j].day == bars[i].day) out[i] = divided(bars[i].close, index[j].close);
+  }
+  return out;
+}
+
+Series close_on_days_of(std::span<const Bar> bars, std::span<const Bar> other) {
+  Series out = missing_series(bars.size());
+  size_t j = 0;
+  for (size_t i = 0; i < bars.size(); ++i) {
+    while (j < other.size() && other[j].day < bars[i].day) ++j;
+    if (j < other.size() && other[j].day == bars[i].day) out[i] = other[j].close;
   }
   return out;
 }

@@ -68,6 +68,13 @@ Directional directional_movement(std::span<const Bar> bars, int n = 14);
 // flow).  The money flow oscillator here is MFI - 50, centred on zero.
 Series money_flow_index(std::span<const Bar> bars, int n = 14);
 
+// Volume accumulation percent: Marc Chaikin's money flow over n bars (21
+// in Chaikin's use) as a percentage.  Each bar's accumulation is volume x
+// ((C - L) - (H - C)) / (H - L), the bar's share of the A/D line (0 when
+// H = L); the percentage is 100 x the sum of the accumulation of the last
+// n bars over the sum of their volume.  A window without volume has none.
+Series volume_accumulation_percent(std::span<const Bar> bars, int n = 21);
+
 // Accumulation/distribution line (Marc Chaikin): the running sum of
 // volume x ((C - L) - (H - C)) / (H - L); a bar with H = L adds nothing.
 Series accumulation_distribution(std::span<const Bar> bars);
@@ -105,6 +112,11 @@ struct Stochastic {
   Series k, d;
 };
 Stochastic stochastics(std::span<const Bar> bars, int n = 14, int d = 3);
+// Slow stochastics, SK and SD (George Lane, "Lane's Stochastics",
+// Technical Analysis of Stocks & Commodities, 1984): SK is the fast %K of
+// n bars smoothed by a simple average of `slowing` bars (so the fast %D),
+// SD the simple average of SK over d bars.
+Stochastic slow_stochastics(std::span<const Bar> bars, int n = 14, int slowing = 3, int d = 3);
 
 // Zigzag of the close: the turning points where the close has moved back
 // by at least `percent` from the last extreme, joined by straight lines;
@@ -115,6 +127,9 @@ Series zigzag(std::span<const Bar> bars, double percent = 5.0);
 // of the index (or group) on the same day, bar by bar; a day the index has
 // no close, or a close of 0, gives no value.
 Series relative_strength(std::span<const Bar> bars, std::span<const Bar> index);
+// The close of another series (an index, a group) on the days of the
+// bars, for plotting it beside them; no value on a day it lacks.
+Series close_on_days_of(std::span<const Bar> bars, std::span<const Bar> other);
 
 // The breadth figures of one market day (the market data file).
 struct BreadthDay {

@@ -185,6 +185,29 @@ TEST(VolumeIndicators, HandWorkedTable) {
   EXPECT_EQ(accumulation_distribution(std::vector<Bar>{{1, 5, 5, 5, 5, 1000}})[0], 0);
 }
 
+// Volume accumulation percent.  By hand on the four bars: accumulations
+// 0, +200, -150, 0; over two bars (0 + 200) / 300, (200 - 150) / 350,
+// (-150 + 0) / 300.  Over a longer run it is the A/D line's n-bar change
+// over the n bars' volume, which the test works out from that line.
+TEST(VolumeIndicators, VolumeAccumulationPercent) {
+  expect_series(volume_accumulation_percent(kFour, 2), {kNone, 66.6667, 14.2857, -50}, 1e-4, "vapct 2");
+  std::vector<Bar> run;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = 40 + 5 * std::sin(i * 0.4);
+    run.push_back(Bar{i + 1, mid, mid + 1 + (i % 3) * 0.5, mid - 1, mid + 0.25 * ((i % 7) - 3), 1000.0 + 37 * (i % 11)});
+  }
+  const Series ad = accumulation_distribution(run);
+  std::vector<double> want(20, kNone);
+  for (size_t i = 20; i < run.size(); ++i) {
+    double volume = 0;
+    for (size_t j = i - 20; j <= i; ++j) volume += run[j].volume;
+    want.push_back(100 * (ad[i] - (i >= 21 ? ad[i - 21] : 0)) / volume);
+  }
+  expect_series(volume_accumulation_percent(run, 21), want, 1e-9, "vapct 21");
+  // No volume in the window: no value.
+  EXPECT_TRUE(is_missing(volume_accumulation_percent(closes({1, 2, 3}), 2)[2]));
+}
+
 TEST(PriceBands, BollingerStochasticsZigzag) {
   const Bands b = bollinger_bands(closes({1, 3, 1, 3}), 2, 2);
   expect_series(b.middle, {kNone, 2, 2, 2}, 1e-12, "bb mid");
@@ -199,6 +222,14 @@ TEST(PriceBands, BollingerStochasticsZigzag) {
   // No range in the window: no %K.
   EXPECT_TRUE(is_missing(stochastics(closes({4, 4, 4}), 3, 1).k[2]));
 
+  // Slow stochastics by hand, %K of 2 bars: 75, 20, 75, 80 from bar 2;
+  // SK, their 2-bar average: 47.5, 47.5, 77.5; SD, SK's: 47.5, 62.5.
+  const std::vector<Bar> f = {
+      {1, 9, 10, 8, 9, 0}, {2, 10, 12, 9, 11, 0}, {3, 10, 11, 7, 8, 0}, {4, 9, 10, 8, 10, 0}, {5, 11, 13, 9, 12, 0}};
+  const Stochastic slow = slow_stochastics(f, 2, 2, 2);
+  expect_series(slow.k, {kNone, kNone, 47.5, 47.5, 77.5}, 1e-12, "sk");
+  expect_series(slow.d, {kNone, kNone, kNone, 47.5, 62.5}, 1e-12, "sd");
+
   expect_series(zigzag(closes({10, 11, 12, 10, 9, 11, 12}), 10), {10, 11, 12, 10.5, 9, 10.5, 12}, 1e-12, "zigzag");
   // Moves below the percentage make no turn: one leg from first to last.
   expect_series(zigzag(closes({10, 10.2, 10.1, 10.4}), 10), {10, 10.1333, 10.2667, 10.4}, 1e-4, "flat zigzag");
@@ -209,6 +240,8 @@ TEST(RelativeStrength, DividesOnMatchingDaysOnly) {
   std::vector<Bar> index = closes({5, 0});  // days 1 and 2
   index.push_back(Bar{4, 1, 1, 1, 1, 0});
   expect_series(relative_strength(stock, index), {2, kNone, kNone}, 1e-12, "rs");
+  // The index's own line on the stock's days: its zero close is a value.
+  expect_series(close_on_days_of(stock, index), {5, 0, kNone}, 1e-12, "index close");
 }
 
 TEST(Breadth, HandWorkedDays) {
