@@ -8,6 +8,7 @@
 
 #include "charts/chart_data.h"
 #include "charts/chart_picture.h"
+#include "host/shell_services.h"
 #include "shell/shell_dialogs.h"
 #include "vrnlib/base/settings.h"
 #include "vrnlib/forms/edit_field.h"
@@ -68,7 +69,32 @@ int column_of_day(const std::vector<ChartColumn>& columns, int32_t day) {
   return static_cast<int>(columns.size()) - 1;
 }
 
+constexpr char kChartPlaceVariable[] = "VRN_CHART_PLACE";
+
 }  // namespace
+
+void keep_chart_place(const ChartPlace& place) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.8s %ld %c %d", place.symbol.c_str(), static_cast<long>(place.day),
+                place.weekly ? 'W' : 'D', place.step);
+  host::set_environment_value(kChartPlaceVariable, text);
+}
+
+bool take_chart_place(ChartPlace* place) {
+  const std::string text = host::environment_value(kChartPlaceVariable);
+  if (text.empty()) return false;
+  host::set_environment_value(kChartPlaceVariable, "");
+  char symbol[9] = {}, period = 0;
+  long day = 0;
+  int step = 0;
+  if (std::sscanf(text.c_str(), "%8s %ld %c %d", symbol, &day, &period, &step) != 4) return false;
+  if ((period != 'D' && period != 'W') || step < 0 || step >= static_cast<int>(std::size(kPerColumnSteps)) ||
+      day < INT16_MIN || day > INT16_MAX) {
+    return false;
+  }
+  *place = ChartPlace{symbol, static_cast<int32_t>(day), period == 'W', step};
+  return true;
+}
 
 std::string market_chart_symbol() {
   for (const char* index : {"INDU", "NYA", "SPX"}) {
@@ -79,10 +105,14 @@ std::string market_chart_symbol() {
   return "";
 }
 
-ChartExit run_chart_screen() {
+ChartExit run_chart_screen(const ChartPlace* resume) {
   ChartExit exit;
   std::string symbol;
-  if (!ask_symbol(&symbol)) return exit;
+  if (resume != nullptr) {
+    symbol = resume->symbol;
+  } else if (!ask_symbol(&symbol)) {
+    return exit;
+  }
   if (symbol == "MARKET") {
     symbol = market_chart_symbol();
     if (symbol.empty()) {
@@ -101,6 +131,10 @@ ChartExit run_chart_screen() {
   ChartView view;
   view.symbol = symbol;
   int step = 0;
+  if (resume != nullptr) {
+    view.weekly = resume->weekly;
+    step = resume->step;
+  }
   std::vector<ChartColumn> columns;
   charts::Series average;
   const auto rebuild = [&](int32_t keep_day) {
@@ -111,7 +145,7 @@ ChartExit run_chart_screen() {
     view.right = view.cursor;
     charts::clamp_view(&view, static_cast<int>(columns.size()));
   };
-  rebuild(-1);
+  rebuild(resume != nullptr ? resume->day : -1);
   ChartPicture picture;
   set_cursor_shape(1, 6, 7);
   for (;;) {
@@ -137,6 +171,7 @@ ChartExit run_chart_screen() {
       exit.edit = true;
       exit.symbol = symbol;
       exit.day = day;
+      exit.place = ChartPlace{symbol, day, view.weekly, step};
       return exit;
     }
     if (code == 'd' || code == 'D' || code == 'w' || code == 'W') {

@@ -9,15 +9,35 @@
 
 namespace vrn::shell {
 
+// A place on a chart: what is charted, the day under the cursor, daily or
+// weekly, and how many days a column (a step of the +/- keys).
+struct ChartPlace {
+  std::string symbol;
+  int32_t day = 0;
+  bool weekly = false;
+  int step = 0;
+};
+
 // What the user chose on the chart.
 struct ChartExit {
   bool edit = false;  // Enter: open `symbol` on `day` in ticker data maintenance
   std::string symbol;
   int32_t day = 0;
+  ChartPlace place;  // where the chart stood, to come back to
 };
 
-// Asks for the symbol and shows its chart until Esc.
-ChartExit run_chart_screen();
+// Asks for the symbol and shows its chart until Esc; with a place, shows
+// that chart at that place without asking.
+ChartExit run_chart_screen(const ChartPlace* resume = nullptr);
+
+// Ticker data maintenance started from a chart runs in another program,
+// which starts the shell again when the user leaves it: the chart's place
+// travels in the environment (passed on by every program replacement)
+// until the shell that takes the module's reply reads and clears it.
+void keep_chart_place(const ChartPlace& place);
+// The place kept, cleared from the environment; false when none was kept
+// or the text is damaged.
+bool take_chart_place(ChartPlace* place);
 
 // The symbol whose bars the market chart draws: the first of the package's
 // index files INDU, NYA, SPX that is there; "" when none is.

@@ -40,10 +40,14 @@ int start_function(int entry, const std::string& extra = "") {
 ShellEnd run_shell(std::string_view reply) {
   int selected = 0;
   const char* notice = nullptr;
+  // Ticker data maintenance opened from a chart: back to the chart.
+  ChartPlace back_to_chart;
+  bool to_chart = take_chart_place(&back_to_chart);
   if (!reply.empty()) {
     const ReplyCheck check = check_reply(reply);
     const int entry = menu_entry_of_code(check.code);
     static char back_from[64];
+    to_chart = to_chart && check.recognised && check.code == 577;
     if (check.recognised && entry >= 0) {
       selected = entry;
       std::snprintf(back_from, sizeof back_from, "Back from %s.", kMenu[entry].title);
@@ -51,6 +55,8 @@ ShellEnd run_shell(std::string_view reply) {
     } else {
       notice = kReplyNotRecognised;
     }
+  } else {
+    to_chart = false;
   }
   load_settings();
   if (reply.empty()) {
@@ -59,7 +65,7 @@ ShellEnd run_shell(std::string_view reply) {
   }
 
   for (;;) {
-    const int choice = choose_menu_entry(&selected, notice);
+    const int choice = to_chart ? kMenuCharts : choose_menu_entry(&selected, notice);
     notice = nullptr;
     if (choice == kMenuQuit) {
       clear_screen();
@@ -85,11 +91,18 @@ ShellEnd run_shell(std::string_view reply) {
     int entry = choice;
     std::string extra;
     if (choice == kMenuCharts) {
-      // Enter on a day of the chart opens it in ticker data maintenance.
-      const ChartExit chart = run_chart_screen();
+      // Enter on a day of the chart opens it in ticker data maintenance,
+      // and leaving that comes back to the chart at the day.
+      const ChartExit chart = run_chart_screen(to_chart ? &back_to_chart : nullptr);
+      if (to_chart) {
+        to_chart = false;
+        selected = kMenuCharts;
+        notice = nullptr;
+      }
       if (!chart.edit) continue;
       entry = menu_entry_of_code(577);
       extra = chart.symbol + " " + std::to_string(chart.day);
+      keep_chart_place(chart.place);
     }
     if (choice == kMenuSettings) {
       if (run_settings_screen()) load_settings();
@@ -97,6 +110,8 @@ ShellEnd run_shell(std::string_view reply) {
     }
     const int error = start_function(entry, extra);
     if (error == 0) return ShellEnd::launched;
+    ChartPlace unused;
+    take_chart_place(&unused);  // the function did not start: no way back to forget
     if (error == 12) {
       show_notice(" FUNCTION ERROR ", "Not enough memory to start the function.");
       continue;

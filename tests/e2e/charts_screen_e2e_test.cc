@@ -1,7 +1,8 @@
 // Charts in a real terminal: the demo package's ACME with a spike planted
 // by vrn import three days before its last, its bars and volume drawn, the spike at the top of the
 // scale, daily and weekly bars, the scroll keys moving the cursor's day on
-// the bottom row, and Enter opening that day in ticker data maintenance.
+// the bottom row, Enter opening that day in ticker data maintenance, and
+// leaving that coming back to the chart at the same day.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -86,6 +87,22 @@ TEST(ChartsEndToEnd, DemoSecurityWithASpikeScrolledAndOpenedOnADay) {
   s.send_text("+");
   ASSERT_TRUE(s.wait_for_text("ACME  Daily  1 day a column")) << s.screen_text();
 
+  // Weekly, 2 weeks a column: Enter on the last column and back again
+  // keeps the period and the columns.
+  s.send_text("w");
+  s.send_text("-");
+  ASSERT_TRUE(s.wait_for_text("ACME  Weekly  2 weeks a column")) << s.screen_text();
+  s.send_key("Enter");
+  ASSERT_TRUE(s.wait_for_text("Acme Manufacturing Co")) << s.screen_text();
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("Enter ticker symbol for security or ESC")) << s.screen_text();
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("ACME  Weekly  2 weeks a column")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(" " + last + "  O ")) << s.screen_text();
+  s.send_text("+");
+  s.send_text("d");
+  ASSERT_TRUE(s.wait_for_text("ACME  Daily  1 day a column")) << s.screen_text();
+
   // Enter on the spike's day opens ticker data maintenance on it.
   s.send_keys({"Left", "Left", "Left"});
   ASSERT_TRUE(s.wait_for_text(" " + spike + "  O 42.00  H 400.00")) << s.screen_text();
@@ -97,7 +114,11 @@ TEST(ChartsEndToEnd, DemoSecurityWithASpikeScrolledAndOpenedOnADay) {
   ASSERT_TRUE(s.wait_for_text_gone("Acme Manufacturing Co")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("Enter ticker symbol for security or ESC")) << s.screen_text();
   s.send_key("Escape");
-  ASSERT_TRUE(s.wait_for_text("Back from Ticker Data.")) << s.screen_text();
+  // Back on the chart, at the spike's day.
+  ASSERT_TRUE(s.wait_for_text("ACME  Daily  1 day a column")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(" " + spike + "  O 42.00  H 400.00")) << s.screen_text();
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("C  Charts")) << s.screen_text();
   s.send_text("q");
   ASSERT_TRUE(s.wait_for_exit());
 }
