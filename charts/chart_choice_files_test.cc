@@ -142,7 +142,7 @@ TEST_F(ChartChoiceFilesTest, PanelTablesNameComputedLinesAndScreenLabels) {
   std::vector<Bar> bars(60), index(60);
   std::vector<BreadthDay> days(60);
   std::set<std::string> ticker_names, market_names;
-  for (const Line& l : ticker_lines(bars, index)) ticker_names.insert(l.name);
+  for (const Line& l : ticker_lines(bars, index, index)) ticker_names.insert(l.name);
   market_names = ticker_names;
   for (const Line& l : market_lines(days)) market_names.insert(l.name);
   for (const ChoiceKind kind : {ChoiceKind::ticker, ChoiceKind::market}) {
