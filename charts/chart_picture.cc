@@ -14,11 +14,11 @@ namespace vrn::charts {
 namespace {
 
 // CP437 characters.
-constexpr uint8_t kFullBlock = 0xDB, kLowerHalf = 0xDC, kShade = 0xB0, kVertical = 0xB3, kHorizontal = 0xC4,
+constexpr uint8_t kFullBlock = 0xDB, kLowerHalf = 0xDC, kUpperHalf = 0xDF, kShade = 0xB0, kVertical = 0xB3, kHorizontal = 0xC4,
                   kTick = 0xC2, kDot = 0xF9, kCursorMark = 0x1E;
 // Attributes: background x 16 + foreground, CGA colours.
 constexpr uint8_t kUp = 0x0A, kDown = 0x0C, kZero = 0x4F, kAverage = 0x0E, kGapShade = 0x08, kText = 0x07,
-                  kTitle = 0x1F, kKeys = 0x30, kValues = 0x70, kCursorBackground = 0x10;
+                  kTitle = 0x1F, kKeys = 0x30, kValues = 0x70, kCursorBackground = 0x10, kLowerLine = 0x0B;
 constexpr int kPriceTop = 1, kPriceRows = 15, kRuleRow = 16, kVolumeTop = 17, kVolumeRows = 4, kTickRow = 21,
               kLabelRow = 22, kKeysRow = 23, kValuesRow = 24;
 
@@ -120,6 +120,20 @@ Series column_average(const std::vector<ChartColumn>& columns) {
   return average;
 }
 
+Series breadth_by_column(const std::vector<ChartColumn>& columns, std::span<const BreadthDay> days,
+                         const Series& line) {
+  Series out(columns.size(), std::nan(""));
+  size_t j = 0;  // the first breadth day after the previous column
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const int32_t from = columns[i].first_day != 0 ? columns[i].first_day : columns[i].bar.day;
+    while (j < days.size() && days[j].day < from) ++j;
+    size_t last = days.size();
+    while (j < days.size() && days[j].day <= columns[i].bar.day) last = j++;
+    if (last < days.size() && last < line.size()) out[i] = line[last];
+  }
+  return out;
+}
+
 void clamp_view(ChartView* view, int column_count) {
   if (column_count <= 0) {
     view->right = view->cursor = 0;
@@ -135,7 +149,7 @@ void clamp_view(ChartView* view, int column_count) {
 }
 
 void draw_chart(const std::vector<ChartColumn>& columns, const Series& average, const ChartView& view,
-                char storage_type, ChartPicture* picture) {
+                char storage_type, ChartPicture* picture, const LowerLine* lower) {
   *picture = ChartPicture{};
   const int count = static_cast<int>(columns.size());
   const int first = std::max(0, view.right - (kPlotColumns - 1));
@@ -149,6 +163,17 @@ void draw_chart(const std::vector<ChartColumn>& columns, const Series& average, 
     if (top < 0 || c.bar.high > top) top = c.bar.high;
     if (bottom < 0 || c.bar.low < bottom) bottom = c.bar.low;
     volume_top = std::max(volume_top, c.bar.volume);
+  }
+  // The lower line's range over the columns shown.
+  double lower_top = NAN, lower_bottom = NAN;
+  const auto lower_value = [&](int i) {
+    return lower != nullptr && i < static_cast<int>(lower->values.size()) ? lower->values[i] : NAN;
+  };
+  for (int i = first; i < first + shown; ++i) {
+    const double v = lower_value(i);
+    if (is_missing(v)) continue;
+    if (is_missing(lower_top) || v > lower_top) lower_top = v;
+    if (is_missing(lower_bottom) || v < lower_bottom) lower_bottom = v;
   }
   if (top < 0) top = bottom = 0;
   if (top == bottom) {
@@ -167,6 +192,18 @@ void draw_chart(const std::vector<ChartColumn>& columns, const Series& average, 
     const uint8_t background = cursor ? kCursorBackground : 0;
     for (int r = kPriceTop; r < kPriceTop + kPriceRows; ++r) put(picture, r, x, ' ', background);
     for (int r = kVolumeTop; r < kVolumeTop + kVolumeRows; ++r) put(picture, r, x, ' ', background);
+    if (lower != nullptr) {
+      // The lower line: eight steps over four rows, a half block each; the
+      // market data file may have a day the index lacks.
+      const double v = lower_value(i);
+      if (!is_missing(v)) {
+        const double span = lower_top - lower_bottom;
+        const int step = span > 0 ? std::clamp(static_cast<int>(std::lround((v - lower_bottom) / span * (kVolumeRows * 2 - 1))), 0, kVolumeRows * 2 - 1)
+                                  : kVolumeRows - 1;
+        put(picture, kVolumeTop + kVolumeRows - 1 - step / 2, x, step % 2 == 1 ? kUpperHalf : kLowerHalf,
+            kLowerLine | background);
+      }
+    }
     if (c.gap) {
       for (int r = kPriceTop; r < kPriceTop + kPriceRows; ++r) put(picture, r, x, kShade, kGapShade | background);
       continue;
@@ -181,8 +218,8 @@ void draw_chart(const std::vector<ChartColumn>& columns, const Series& average, 
     for (int r = high_row; r <= low_row; ++r) {
       put(picture, r, x, r >= body_top && r <= body_bottom ? kFullBlock : kVertical, colour);
     }
-    // Volume: eight steps over four rows.
-    if (volume_top > 0) {
+    if (lower == nullptr && volume_top > 0) {
+      // Volume: eight steps over four rows.
       const int steps = static_cast<int>(std::lround(b.volume / volume_top * kVolumeRows * 2));
       for (int s = 0; s < steps; s += 2) {
         const int r = kVolumeTop + kVolumeRows - 1 - s / 2;
@@ -210,10 +247,27 @@ void draw_chart(const std::vector<ChartColumn>& columns, const Series& average, 
   char name[16];
   std::snprintf(name, sizeof name, " \xF9 MA %d ", kMovingAverageDays);
   put_text(picture, kRuleRow, 2, name, kAverage);
-  char volume[16];
-  std::snprintf(volume, sizeof volume, "%8.0f", volume_top);
-  put_text(picture, kVolumeTop, kPlotColumns, std::string(volume).substr(0, 8), kText);
-  put_text(picture, kVolumeTop + 1, kPlotColumns, "  volume", kText);
+  if (lower != nullptr) {
+    // Its name and the value under the cursor (the bottom row is full with
+    // an index's prices and volume).
+    char label[64];
+    const double at = count > 0 ? lower_value(view.cursor) : NAN;
+    if (is_missing(at)) {
+      std::snprintf(label, sizeof label, " %s ", lower->name.c_str());
+    } else {
+      std::snprintf(label, sizeof label, " %s %.0f ", lower->name.c_str(), at);
+    }
+    put_text(picture, kRuleRow, 14, label, kLowerLine);
+    if (!is_missing(lower_top)) {
+      put_text(picture, kVolumeTop, kPlotColumns, scale_text(lower_top), kText);
+      put_text(picture, kVolumeTop + kVolumeRows - 1, kPlotColumns, scale_text(lower_bottom), kText);
+    }
+  } else {
+    char volume[16];
+    std::snprintf(volume, sizeof volume, "%8.0f", volume_top);
+    put_text(picture, kVolumeTop, kPlotColumns, std::string(volume).substr(0, 8), kText);
+    put_text(picture, kVolumeTop + 1, kPlotColumns, "  volume", kText);
+  }
 
   // Date axis: a tick where a month begins (a year for weekly charts over
   // a long span reads the same way: January's tick is labelled with the year).

@@ -9,7 +9,9 @@
 //   row 0        title: symbol, daily or weekly, days per column, dates
 //   rows 1-15    price area, 72 columns of bars; price scale at 72-79
 //   row 16       a rule, the moving average's name
-//   rows 17-20   volume, two steps a row (half and full block)
+//   rows 17-20   volume, two steps a row (half and full block); or, on the
+//                market chart, the advance-decline line of the market
+//                data file, two steps a row (lower and upper half block)
 //   rows 21-22   date axis: a tick where a month begins, its name below
 //   row 23       the keys
 //   row 24       the bar under the cursor: date, open, high, low, close,
@@ -70,12 +72,27 @@ struct ChartView {
   int cursor = 0;  // the column under the cursor
 };
 
+// A line drawn in the volume rows in place of the volume, one value per
+// column: the market chart's advance-decline line under its index.  Its
+// name and its value under the cursor go on the rule, its range beside it.
+struct LowerLine {
+  std::string name;
+  Series values;
+};
+
+// The value of a breadth line (one value per breadth day) for each column:
+// the line's value on the last breadth day of the column's days; none when
+// the market data file has no day among them.
+Series breadth_by_column(const std::vector<ChartColumn>& columns, std::span<const BreadthDay> days,
+                         const Series& line);
+
 // Keeps right and cursor inside the columns and the cursor on screen.
 void clamp_view(ChartView* view, int column_count);
 
 // Draws the whole picture of the view.  `average` is the moving average of
-// the columns' closes (one value per column).
+// the columns' closes (one value per column); `lower`, when given, is drawn
+// in the volume rows instead of the volume.
 void draw_chart(const std::vector<ChartColumn>& columns, const Series& average, const ChartView& view,
-                char storage_type, ChartPicture* picture);
+                char storage_type, ChartPicture* picture, const LowerLine* lower = nullptr);
 
 }  // namespace vrn::charts

@@ -83,6 +83,56 @@ TEST(ChartPicture, BarsGapSpikeZeroAndValuesRow) {
   EXPECT_NE(p.row_text(24).find("2024-06-13  no data stored"), std::string::npos);
 }
 
+// The market chart: the advance-decline line in the volume rows, taken
+// on the last breadth day of each column's days (a day the market data
+// file lacks gives its column none; the index's missing Thursday has one).
+TEST(ChartPicture, AdvanceDeclineLineInTheVolumeRows) {
+  const std::vector<Bar> bars = sample_bars();
+  std::vector<BreadthDay> days;
+  for (int d : {3, 4, 6, 7, 10, 11, 12, 13, 14, 17}) {
+    BreadthDay b;
+    b.day = day_of(2024, 6, d);
+    b.advancing = 60;
+    b.declining = 50;
+    days.push_back(b);
+  }
+  const Series ad = advance_decline_line(days);  // 10, 20, ... 100
+  const std::vector<ChartColumn> daily = chart_columns(bars, 1, true);
+  const Series by_day = breadth_by_column(daily, days, ad);
+  const double none = NAN;
+  const std::vector<double> want = {10, 20, none, 30, 40, 50, 60, 70, 80, 90, 100};
+  ASSERT_EQ(by_day.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (std::isnan(want[i])) {
+      EXPECT_TRUE(is_missing(by_day[i])) << i;
+    } else {
+      EXPECT_EQ(by_day[i], want[i]) << i;
+    }
+  }
+  const std::vector<ChartColumn> fives = chart_columns(bars, 5, true);
+  const Series by_five = breadth_by_column(fives, days, ad);
+  EXPECT_EQ(by_five, (Series{10, 50, 100}));
+
+  const LowerLine lower{"A-D line", by_day};
+  ChartView view{"INDU", false, 1, 10, 10};
+  ChartPicture p;
+  draw_chart(daily, column_average(daily), view, 'D', &p, &lower);
+  // The top of the line's range is the upper half of row 17, its bottom
+  // the lower half of row 20; the column without a breadth day is empty.
+  EXPECT_EQ(p.cells[17][10].character, 0xDF);
+  EXPECT_EQ(p.cells[20][0].character, 0xDC);
+  for (int r = 17; r <= 20; ++r) EXPECT_EQ(p.cells[r][2].character, ' ') << r;
+  for (int x = 0; x < 11; ++x) {
+    int marks = 0;
+    for (int r = 17; r <= 20; ++r) marks += p.cells[r][x].character != ' ';
+    EXPECT_EQ(marks, x == 2 ? 0 : 1) << x;  // a line, not volume blocks
+  }
+  EXPECT_NE(p.row_text(16).find(" A-D line 100 "), std::string::npos) << p.row_text(16);
+  EXPECT_EQ(p.row_text(17).substr(72), "  100.00");
+  EXPECT_EQ(p.row_text(20).substr(72), "   10.00");
+  EXPECT_EQ(p.row_text(18).find("volume"), std::string::npos);
+}
+
 TEST(ChartPicture, DaysGatheredIntoColumnsEndOnTheLastBar) {
   const std::vector<Bar> bars = sample_bars();
   const std::vector<ChartColumn> columns = chart_columns(bars, 5, true);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "charts/chart_choice_files.h"
 #include "charts/chart_data.h"
 #include "charts/chart_picture.h"
 #include "host/shell_services.h"
@@ -96,15 +97,6 @@ bool take_chart_place(ChartPlace* place) {
   return true;
 }
 
-std::string market_chart_symbol() {
-  for (const char* index : {"INDU", "NYA", "SPX"}) {
-    std::vector<Bar> bars;
-    char storage = 0;
-    if (charts::load_ticker_bars(index, &bars, &storage) == 0) return index;
-  }
-  return "";
-}
-
 ChartExit run_chart_screen(const ChartPlace* resume) {
   ChartExit exit;
   std::string symbol;
@@ -113,23 +105,41 @@ ChartExit run_chart_screen(const ChartPlace* resume) {
   } else if (!ask_symbol(&symbol)) {
     return exit;
   }
-  if (symbol == "MARKET") {
-    symbol = market_chart_symbol();
-    if (symbol.empty()) {
-      show_notice(" CHARTS ", "The package has no index file (INDU, NYA, SPX) to chart.");
-      return exit;
-    }
+  // The market chart: the index and the period chosen for the printed
+  // market chart (DMARKET.CTR or WMARKET.CTR, whichever is current), with
+  // the advance-decline line of the market data file under it.
+  const bool market = symbol == "MARKET";
+  bool market_weekly = false;
+  std::string title = symbol;
+  if (market) {
+    const charts::ChartChoices choices = charts::current_chart_choices(charts::ChoiceKind::market);
+    market_weekly = choices.weekly;
+    symbol = charts::index_symbol_of(choices.index);
+    title = symbol + " (" + charts::index_name_of(choices.index) + ")";
   }
   std::vector<Bar> daily;
   char storage = 'D';
   if (const int loaded = charts::load_ticker_bars(symbol.c_str(), &daily, &storage); loaded != 0) {
-    show_notice(" CHARTS ", loaded < 0 ? "There is no ticker data file for that symbol."
-                                       : "The ticker data file of that symbol cannot be read.");
+    if (market) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%s the index chosen for the market chart (%s).",
+                    loaded < 0 ? "There is no ticker data file for" : "Cannot read the ticker data file of",
+                    symbol.c_str());
+      show_notice(" CHARTS ", text);
+    } else {
+      show_notice(" CHARTS ", loaded < 0 ? "There is no ticker data file for that symbol."
+                                         : "The ticker data file of that symbol cannot be read.");
+    }
     return exit;
   }
+  std::vector<charts::BreadthDay> breadth;
+  charts::Series advance_decline;
+  if (market && charts::load_breadth_days(&breadth)) advance_decline = charts::advance_decline_line(breadth);
+  charts::LowerLine lower{"A-D line", {}};
   const std::vector<Bar> weekly = charts::weekly_bars(daily);
   ChartView view;
-  view.symbol = symbol;
+  view.symbol = title;
+  view.weekly = market_weekly;
   int step = 0;
   if (resume != nullptr) {
     view.weekly = resume->weekly;
@@ -141,6 +151,7 @@ ChartExit run_chart_screen(const ChartPlace* resume) {
     view.per_column = kPerColumnSteps[step];
     columns = charts::chart_columns(view.weekly ? weekly : daily, view.per_column, !view.weekly);
     average = charts::column_average(columns);
+    if (!advance_decline.empty()) lower.values = charts::breadth_by_column(columns, breadth, advance_decline);
     view.cursor = keep_day < 0 ? static_cast<int>(columns.size()) - 1 : column_of_day(columns, keep_day);
     view.right = view.cursor;
     charts::clamp_view(&view, static_cast<int>(columns.size()));
@@ -150,7 +161,7 @@ ChartExit run_chart_screen(const ChartPlace* resume) {
   set_cursor_shape(1, 6, 7);
   for (;;) {
     charts::clamp_view(&view, static_cast<int>(columns.size()));
-    charts::draw_chart(columns, average, view, storage, &picture);
+    charts::draw_chart(columns, average, view, storage, &picture, advance_decline.empty() ? nullptr : &lower);
     show_picture(picture);
     uint16_t code = 0;
     const bool extended = read_key(&code) != 0;
@@ -171,7 +182,7 @@ ChartExit run_chart_screen(const ChartPlace* resume) {
       exit.edit = true;
       exit.symbol = symbol;
       exit.day = day;
-      exit.place = ChartPlace{symbol, day, view.weekly, step};
+      exit.place = ChartPlace{market ? "MARKET" : symbol, day, view.weekly, step};
       return exit;
     }
     if (code == 'd' || code == 'D' || code == 'w' || code == 'W') {

@@ -1,5 +1,7 @@
 // The shell's Charts: a security (ticker, index or group) or the market
-// drawn as a bar chart over the whole screen (charts/chart_picture.h), with
+// (the index chosen for the printed market chart, in its period, with the
+// advance-decline line under it) drawn as a bar chart over the whole
+// screen (charts/chart_picture.h), with
 // keys to move through the days, switch between daily and weekly bars and
 // gather more or fewer days into a column; Enter opens the day under the
 // cursor in ticker data maintenance.
@@ -38,9 +40,5 @@ void keep_chart_place(const ChartPlace& place);
 // The place kept, cleared from the environment; false when none was kept
 // or the text is damaged.
 bool take_chart_place(ChartPlace* place);
-
-// The symbol whose bars the market chart draws: the first of the package's
-// index files INDU, NYA, SPX that is there; "" when none is.
-std::string market_chart_symbol();
 
 }  // namespace vrn::shell

@@ -123,5 +123,47 @@ TEST(ChartsEndToEnd, DemoSecurityWithASpikeScrolledAndOpenedOnADay) {
   ASSERT_TRUE(s.wait_for_exit());
 }
 
+// "market" charts the index the market chart's choice file names, in its
+// period, with the advance-decline line under it; leaving ticker data
+// maintenance comes back to that chart.
+TEST(ChartsEndToEnd, MarketChartsTheChosenIndexWithTheAdvanceDeclineLine) {
+  ScratchPackage package("vrn_charts_market_e2e");
+  ASSERT_FALSE(package.path.empty());
+  const std::string demo = package.root + "/demo";
+  ASSERT_EQ(std::system((program_path("vrn") + " init '" + demo + "' --demo >/dev/null").c_str()), 0);
+  // The weekly market record, current: S&P 500.
+  const std::string record = std::string("1S") + "YYYYYYNNNNNNNN" + "W" + "NNNNNNNNNNNNNNN" + "N";
+  ASSERT_EQ(record.size(), 33u);
+  std::ofstream(demo + "/MARKET/WMARKET.CTR", std::ios::binary) << record << '\0';
+
+  SessionOptions options;
+  options.directory = demo;
+  TmuxSession s("./VRN.EXE", options);
+  ASSERT_TRUE(s.started());
+  if (s.wait_for_text("Move the current date forward")) s.send_text("n");
+  ASSERT_TRUE(s.wait_for_text("C  Charts")) << s.screen_text();
+  s.send_text("c");
+  ASSERT_TRUE(s.wait_for_text("The symbol to chart")) << s.screen_text();
+  s.send_line("market");
+  ASSERT_TRUE(s.wait_for_text("SPX (S&P 500)  Weekly  1 week a column")) << s.screen_text();
+  EXPECT_NE(s.screen_row(16).find(" A-D line "), std::string::npos) << s.screen_text();
+  EXPECT_EQ(s.screen_text().find("volume"), std::string::npos) << s.screen_text();
+  std::string lower;
+  for (int r = 17; r <= 20; ++r) lower += s.screen_row(r);
+  EXPECT_NE(lower.find("\u2580"), std::string::npos) << s.screen_text();  // upper half blocks of the line
+
+  s.send_key("Enter");
+  ASSERT_TRUE(s.wait_for_text("Ticker Data Maintenance")) << s.screen_text();
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("Enter ticker symbol for security or ESC")) << s.screen_text();
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("SPX (S&P 500)  Weekly  1 week a column")) << s.screen_text();
+  EXPECT_NE(s.screen_row(16).find(" A-D line "), std::string::npos) << s.screen_text();
+  s.send_key("Escape");
+  ASSERT_TRUE(s.wait_for_text("C  Charts")) << s.screen_text();
+  s.send_text("q");
+  ASSERT_TRUE(s.wait_for_exit());
+}
+
 }  // namespace
 }  // namespace e2e
