@@ -295,7 +295,7 @@ void draw_chart(const std::vector<ChartColumn>& columns, const Series& average, 
 
   fill_row(picture, kKeysRow, kKeys);
   put_text(picture, kKeysRow, 0,
-           " \x1B\x1A day  PgUp/PgDn screen  Home/End  D/W  +/- days a column  Enter edit day  Esc back",
+           " \x1B\x1A day  PgUp/PgDn  Home/End  D/W  +/- per column  P print  Enter edit day  Esc",
            kKeys);
 
   fill_row(picture, kValuesRow, kValues);

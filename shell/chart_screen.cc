@@ -8,7 +8,9 @@
 
 #include "charts/chart_choice_files.h"
 #include "charts/chart_data.h"
+#include "charts/chart_page.h"
 #include "charts/chart_picture.h"
+#include "host/print_spool.h"
 #include "host/shell_services.h"
 #include "shell/shell_dialogs.h"
 #include "vrnlib/base/settings.h"
@@ -68,6 +70,33 @@ int column_of_day(const std::vector<ChartColumn>& columns, int32_t day) {
   for (size_t i = 0; i < columns.size(); ++i)
     if (columns[i].bar.day >= day) return static_cast<int>(i);
   return static_cast<int>(columns.size()) - 1;
+}
+
+// "P": the printed chart (the period and indicators of the chart choice
+// files) saved as CHART_<symbol>.PDF in the package directory, and a page
+// in the printer's spool that names the file, so Printed Output lists it.
+// Returns the message for the message line.
+std::string print_chart(const std::string& symbol, bool market) {
+  charts::PrintedChart chart;
+  std::string message;
+  if (!charts::load_printed_chart(market ? "market" : symbol, "", "", &chart, &message)) {
+    return "Not printed: " + message + ".";
+  }
+  std::string name = "CHART_";
+  for (const char c : market ? std::string("MARKET") : symbol) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    name += plain ? c : '_';
+  }
+  name += ".PDF";
+  if (host::write_whole_file(name.c_str(), charts::chart_page_pdf(chart)) != 0) {
+    return "Not printed: " + name + " cannot be written in the package directory.";
+  }
+  const std::string page = "PRINTED CHART\r\n\r\n" + charts::chart_title(chart) + "\r\nPDF file: " +
+                           host::absolute_path(name) + "\r\n\f";
+  bool spooled = host::spool_writable();
+  for (size_t i = 0; spooled && i < page.size(); ++i) spooled = host::spool_append(static_cast<uint8_t>(page[i]));
+  host::spool_close();
+  return "Printed as " + name + " in the package directory" + (spooled ? "; see Printed Output." : ".");
 }
 
 constexpr char kChartPlaceVariable[] = "VRN_CHART_PLACE";
@@ -158,11 +187,14 @@ ChartExit run_chart_screen(const ChartPlace* resume) {
   };
   rebuild(resume != nullptr ? resume->day : -1);
   ChartPicture picture;
+  std::string message;  // shown on the keys' row until the next key
   set_cursor_shape(1, 6, 7);
   for (;;) {
     charts::clamp_view(&view, static_cast<int>(columns.size()));
     charts::draw_chart(columns, average, view, storage, &picture, advance_decline.empty() ? nullptr : &lower);
     show_picture(picture);
+    if (!message.empty()) write_text_at(23, 0, settings.input_colours, (message + std::string(80, ' ')).substr(0, 80).c_str());
+    message.clear();
     uint16_t code = 0;
     const bool extended = read_key(&code) != 0;
     const int last = static_cast<int>(columns.size()) - 1;
@@ -185,7 +217,9 @@ ChartExit run_chart_screen(const ChartPlace* resume) {
       exit.place = ChartPlace{market ? "MARKET" : symbol, day, view.weekly, step};
       return exit;
     }
-    if (code == 'd' || code == 'D' || code == 'w' || code == 'W') {
+    if (code == 'p' || code == 'P') {
+      message = print_chart(symbol, market);
+    } else if (code == 'd' || code == 'D' || code == 'w' || code == 'W') {
       view.weekly = code == 'w' || code == 'W';
       rebuild(day);
     } else if (code == '+' && step > 0) {
