@@ -125,7 +125,12 @@ Series breadth_by_column(const std::vector<ChartColumn>& columns, std::span<cons
   Series out(columns.size(), std::nan(""));
   size_t j = 0;  // the first breadth day after the previous column
   for (size_t i = 0; i < columns.size(); ++i) {
-    const int32_t from = columns[i].first_day != 0 ? columns[i].first_day : columns[i].bar.day;
+    // A column's days run from the day after the previous column's (a
+    // weekly column gathers whole weeks, though it is dated by their last
+    // trading days).
+    const int32_t from = i > 0                        ? columns[i - 1].bar.day + 1
+                         : columns[i].first_day != 0 ? columns[i].first_day
+                                                     : columns[i].bar.day;
     while (j < days.size() && days[j].day < from) ++j;
     size_t last = days.size();
     while (j < days.size() && days[j].day <= columns[i].bar.day) last = j++;

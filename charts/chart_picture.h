@@ -81,8 +81,9 @@ struct LowerLine {
 };
 
 // The value of a breadth line (one value per breadth day) for each column:
-// the line's value on the last breadth day of the column's days; none when
-// the market data file has no day among them.
+// the line's value on the last breadth day of the column's days (those
+// after the previous column's last day); none when the market data file
+// has no day among them.
 Series breadth_by_column(const std::vector<ChartColumn>& columns, std::span<const BreadthDay> days,
                          const Series& line);
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "charts/chart_data.h"
 #include "vrnlib/dates/iso_date.h"
 
 namespace vrn::charts {
@@ -112,6 +113,12 @@ TEST(ChartPicture, AdvanceDeclineLineInTheVolumeRows) {
   const std::vector<ChartColumn> fives = chart_columns(bars, 5, true);
   const Series by_five = breadth_by_column(fives, days, ad);
   EXPECT_EQ(by_five, (Series{10, 50, 100}));
+  // Weekly columns take the last breadth day of their week: without Friday
+  // 2024-06-14, Thursday's.
+  std::vector<BreadthDay> no_friday = days;
+  no_friday.erase(no_friday.begin() + 8);
+  const std::vector<ChartColumn> weeks = chart_columns(weekly_bars(bars), 1, false);
+  EXPECT_EQ(breadth_by_column(weeks, no_friday, advance_decline_line(no_friday)), (Series{40, 80, 90}));
 
   const LowerLine lower{"A-D line", by_day};
   ChartView view{"INDU", false, 1, 10, 10};
