@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "charts/chart_page.h"
 #include "charts/chart_picture.h"
+#include "charts/choice_panels.h"
 #include "charts/chart_values.h"
 #include "vrnlib/dates/exchange_calendar.h"
 #include "vrnlib/dates/iso_date.h"
@@ -62,5 +64,32 @@ void BM_Floor30Years(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Floor30Years)->Unit(benchmark::kMillisecond);
+
+// The printed chart of 30 years of daily bars with ten indicator panels
+// (MACDI, Dirmov, MnyFlw, P-Vol, MD Osc, Adx/R, AcmDis, OBV, RSI, Stoc)
+// and the moving average over the prices: every line computed over the
+// whole history, then the page laid out and the PDF written.
+PrintedChart ten_panel_chart() {
+  PrintedChart chart;
+  chart.symbol = "ACME";
+  chart.bars = thirty_years();
+  chart.choices.kind = ChoiceKind::ticker;
+  for (int c : {0, 1, 2, 5, 10, 14, 15, 17, 18, 20, 25}) chart.choices.chosen[static_cast<size_t>(c)] = true;
+  return chart;
+}
+
+void BM_ChartPdfTenIndicators30Years(benchmark::State& state) {
+  PrintedChart chart = ten_panel_chart();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    chart.lines = ticker_lines(chart.bars, {});
+    const std::string pdf = chart_page_pdf(chart);
+    bytes = pdf.size();
+    benchmark::DoNotOptimize(pdf);
+  }
+  state.counters["panels"] = static_cast<double>(page_panels(chart).size() - 1);
+  state.counters["pdf_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ChartPdfTenIndicators30Years)->Unit(benchmark::kMillisecond);
 
 }  // namespace

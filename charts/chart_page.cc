@@ -174,7 +174,7 @@ void draw_price_panel(PdfPage* page, const PrintedChart& chart, const Window& w,
     for (const Line* l : lines_of(chart, c)) lines.push_back(l);
   }
   for (const Line* l : lines) {
-    for (size_t i = w.first; i < w.first + w.count; ++i) s.take(l->values[i]);
+    for (size_t i = w.first; i < w.first + w.count && i < l->values.size(); ++i) s.take(l->values[i]);
   }
   draw_volume(page, chart, w, inner_top + price_height + 3, volume_height);
 

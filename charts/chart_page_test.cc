@@ -151,5 +151,16 @@ TEST_F(ChartPageTest, RelativeStrengthDrawnAgainstTheIndexGiven) {
   EXPECT_EQ(message, "no ticker data file for NOPE");
 }
 
+// A ticker without stored days (a new security) still prints a page: the
+// title says so and every chosen panel is there, empty.
+TEST(ChartPageEmptyTest, NoStoredDaysStillOneWholePage) {
+  PrintedChart chart;
+  chart.symbol = "NEWCO";
+  for (int c : {0, 7, 10, 20}) chart.choices.chosen[static_cast<size_t>(c)] = true;
+  EXPECT_EQ(chart_title(chart), "NEWCO  Daily  no stored days");
+  EXPECT_EQ(page_panels(chart).size(), 4u);  // prices, MACDI, Volume, RSI
+  EXPECT_EQ(testing::xref_fault(chart_page_pdf(chart)), "");
+}
+
 }  // namespace
 }  // namespace vrn::charts
