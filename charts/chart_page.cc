@@ -9,6 +9,7 @@
 #include "charts/choice_panels.h"
 #include "charts/pdf_writer.h"
 #include "data_io/price_image.h"
+#include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/iso_date.h"
 
 namespace vrn::charts {
@@ -263,13 +264,18 @@ void draw_date_axis(PdfPage* page, const PrintedChart& chart, const Window& w, d
   }
 }
 
-Series aligned_to(const std::vector<Bar>& bars, const std::vector<BreadthDay>& days, const Series& values) {
-  std::map<int32_t, double> by_day;
-  for (size_t i = 0; i < days.size() && i < values.size(); ++i) by_day[days[i].day] = values[i];
+// A breadth line on the bars: a daily bar takes the value of its own day,
+// a weekly bar that of the last breadth day of its week (Monday to Sunday),
+// as the chart screen's weekly columns do.
+Series aligned_to(const std::vector<Bar>& bars, bool weekly, const std::vector<BreadthDay>& days,
+                  const Series& values) {
+  auto key = [weekly](int32_t day) { return weekly ? day - weekday_of_day(day) : day; };
+  std::map<int32_t, double> by_key;  // days are oldest first: the week's last wins
+  for (size_t i = 0; i < days.size() && i < values.size(); ++i) by_key[key(days[i].day)] = values[i];
   Series out(bars.size(), std::nan(""));
   for (size_t i = 0; i < bars.size(); ++i) {
-    const auto found = by_day.find(bars[i].day);
-    if (found != by_day.end()) out[i] = found->second;
+    const auto found = by_key.find(key(bars[i].day));
+    if (found != by_key.end()) out[i] = found->second;
   }
   return out;
 }
@@ -310,14 +316,14 @@ bool load_printed_chart(const std::string& symbol, const std::string& against, c
   chart->lines = ticker_lines(chart->bars, index, group_bars);
   if (!chart->market) return true;
 
-  // Breadth lines are computed over the market data file's days and taken
-  // on each bar's (last) day, so a weekly bar shows its week's last value.
+  // Breadth lines are computed over the market data file's days, then
+  // taken onto the bars.
   std::vector<BreadthDay> days;
   if (!load_breadth_days(&days)) {
     *message = "cannot read the market data file";
     return false;
   }
-  for (Line& l : market_lines(days)) chart->lines.push_back({l.name, aligned_to(chart->bars, days, l.values)});
+  for (Line& l : market_lines(days)) chart->lines.push_back({l.name, aligned_to(chart->bars, weekly, days, l.values)});
   const auto& panels = choice_panels_of(ChoiceKind::market);
   for (int c = 0; c < kChoiceCount; ++c) {
     const ChoicePanel& p = panels[static_cast<size_t>(c)];

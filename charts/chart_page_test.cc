@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "charts/chart_data.h"
 #include "charts/choice_panels.h"
 #include "charts/pdf_test_support.h"
 #include "data_io/data_io_test_support.h"
 #include "vrnlib/base/settings.h"
+#include "vrnlib/dates/dates.h"
 #include "vrnlib/dates/iso_date.h"
 
 namespace vrn::charts {
@@ -149,6 +152,38 @@ TEST_F(ChartPageTest, RelativeStrengthDrawnAgainstTheIndexGiven) {
   EXPECT_TRUE(panels[1].drawn);
   EXPECT_FALSE(load_printed_chart("NOPE", "", "", &chart, &message));
   EXPECT_EQ(message, "no ticker data file for NOPE");
+}
+
+// The weekly market chart: each week's breadth values are those of the
+// last day of the market data file in that week.
+TEST_F(ChartPageTest, WeeklyMarketTakesEachWeeksLastBreadthDay) {
+  make_package("pkg", true);
+  put_choices(ChoiceKind::market, 'W', record_of(ChoiceKind::market, 'W', 'S', {9}));
+  PrintedChart chart;
+  std::string message;
+  ASSERT_TRUE(load_printed_chart("market", "", "", &chart, &message)) << message;
+  EXPECT_EQ(chart.symbol, "SPX");
+  ASSERT_TRUE(chart.choices.weekly);
+  std::vector<BreadthDay> days;
+  ASSERT_TRUE(load_breadth_days(&days));
+  const Series ad = advance_decline_line(days);
+  const auto line = std::find_if(chart.lines.begin(), chart.lines.end(), [](const Line& l) { return l.name == "ad_line"; });
+  ASSERT_NE(line, chart.lines.end());
+  int compared = 0;
+  for (size_t b = 0; b < chart.bars.size(); ++b) {
+    const int32_t monday = chart.bars[b].day - weekday_of_day(chart.bars[b].day);
+    double want = std::nan("");
+    for (size_t d = 0; d < days.size(); ++d) {
+      if (days[d].day >= monday && days[d].day < monday + 7) want = ad[d];
+    }
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(line->values[b])) << b;
+    } else {
+      EXPECT_EQ(line->values[b], want) << b;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 20);
 }
 
 // A ticker without stored days (a new security) still prints a page: the
