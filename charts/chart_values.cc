@@ -24,11 +24,8 @@ std::vector<Line> ticker_lines(std::span<const Bar> bars, std::span<const Bar> i
   lines.push_back({"minus_di_14", std::move(d.minus_di)});
   lines.push_back({"adx_14", std::move(d.adx)});
   lines.push_back({"adxr_14", std::move(d.adxr)});
-  Series mfi = money_flow_index(bars, 14);
-  Series mfo = mfi;
-  for (double& v : mfo) v -= 50;
-  lines.push_back({"mfi_14", std::move(mfi)});
-  lines.push_back({"mfi_osc_14", std::move(mfo)});
+  lines.push_back({"mfi_14", money_flow_index(bars, 14)});
+  lines.push_back({"mfo_20", money_flow_oscillator(bars, 20)});
   lines.push_back({"vapct_21", volume_accumulation_percent(bars, 21)});
   lines.push_back({"ad", accumulation_distribution(bars)});
   lines.push_back({"obv", on_balance_volume(bars)});
@@ -62,8 +59,8 @@ std::vector<Line> market_lines(std::span<const BreadthDay> days) {
   return {{"ad_line", advance_decline_line(days)},
           {"mcclellan_19_39", mcclellan_oscillator(days)},
           {"summation_19_39", summation_index(days)},
-          {"high_low_pct", high_low_indicator(days)},
-          {"updown_vol_osc_10", up_down_volume_oscillator(days, 10)},
+          {"high_low_index_10", high_low_index(days, 10)},
+          {"updown_volume", upside_downside_volume(days)},
           {"trin", arms_index(days)}};
 }
 

@@ -175,6 +175,26 @@ Series money_flow_index(std::span<const Bar> bars, int n) {
   return out;
 }
 
+Series money_flow_oscillator(std::span<const Bar> bars, int n) {
+  Series out = missing_series(bars.size());
+  if (n < 1) return out;
+  std::vector<double> flow(bars.size(), 0);
+  for (size_t i = 1; i < bars.size(); ++i) {
+    const double up = bars[i].high - bars[i - 1].low, down = bars[i - 1].high - bars[i].low;
+    flow[i] = up + down == 0 ? 0 : (up - down) / (up + down) * bars[i].volume;
+  }
+  // The first bar has no multiplier: a window starts at the second.
+  for (size_t i = static_cast<size_t>(n); i < bars.size(); ++i) {
+    double f = 0, v = 0;
+    for (size_t j = i + 1 - n; j <= i; ++j) {
+      f += flow[j];
+      v += bars[j].volume;
+    }
+    if (v != 0) out[i] = f / v;
+  }
+  return out;
+}
+
 Series volume_accumulation_percent(std::span<const Bar> bars, int n) {
   Series out = missing_series(bars.size());
   if (n < 1) return out;
@@ -393,21 +413,19 @@ Series summation_index(std::span<const BreadthDay> days) {
   return out;
 }
 
-Series high_low_indicator(std::span<const BreadthDay> days) {
-  Series out(days.size());
+Series high_low_index(std::span<const BreadthDay> days, int n) {
+  std::vector<double> percent(days.size());
   for (size_t i = 0; i < days.size(); ++i) {
     const double both = days[i].new_highs + days[i].new_lows;
-    out[i] = both == 0 ? 50 : 100 * days[i].new_highs / both;
+    percent[i] = both == 0 ? 50 : 100 * days[i].new_highs / both;
   }
-  return out;
+  return simple_average(percent, n);
 }
 
-Series up_down_volume_oscillator(std::span<const BreadthDay> days, int n) {
-  std::vector<double> v(days.size());
-  for (size_t i = 0; i < days.size(); ++i) {
-    v[i] = 100 * divided(days[i].advancing_volume - days[i].declining_volume, days[i].total_volume);
-  }
-  return simple_average(v, n);
+Series upside_downside_volume(std::span<const BreadthDay> days) {
+  Series out(days.size());
+  for (size_t i = 0; i < days.size(); ++i) out[i] = days[i].advancing_volume - days[i].declining_volume;
+  return out;
 }
 
 Series arms_index(std::span<const BreadthDay> days) {

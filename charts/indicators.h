@@ -65,8 +65,16 @@ Directional directional_movement(std::span<const Bar> bars, int n = 14);
 // raw money flow = typical price x volume, positive on a bar whose typical
 // price rose, negative on one whose fell; over n bars the money ratio
 // positive/negative; MFI = 100 - 100 / (1 + ratio) (100 with no negative
-// flow).  The money flow oscillator here is MFI - 50, centred on zero.
+// flow).
 Series money_flow_index(std::span<const Bar> bars, int n = 14);
+
+// Money flow oscillator (Vitali Apirine, "The Money Flow Oscillator",
+// Technical Analysis of Stocks & Commodities, October 2015): each bar after
+// the first has the multiplier ((H - L before) - (H before - L)) /
+// ((H - L before) + (H before - L)) (0 when that sum is 0); the oscillator
+// is the sum of multiplier x volume over the last n bars over the sum of
+// their volume, between -1 and +1.  A window without volume has none.
+Series money_flow_oscillator(std::span<const Bar> bars, int n = 20);
 
 // Volume accumulation percent: Marc Chaikin's money flow over n bars (21
 // in Chaikin's use) as a percentage.  Each bar's accumulation is volume x
@@ -90,8 +98,10 @@ Series on_balance_volume(std::span<const Bar> bars);
 Series negative_volume_index(std::span<const Bar> bars);
 Series positive_volume_index(std::span<const Bar> bars);
 
-// Volume oscillator: the difference of a short and a long simple average
-// of volume as a percentage of the long one, 100 (short - long) / long.
+// Volume oscillator (Steven Achelis, "Technical Analysis from A to Z",
+// 1995): the difference of a short and a long moving average of volume,
+// shown here in its percentage form, 100 (short - long) / long, with
+// simple averages.
 Series volume_oscillator(std::span<const Bar> bars, int short_n = 5, int long_n = 10);
 
 // Volume-price trend: the running sum of volume x (C - C before) / C
@@ -147,12 +157,15 @@ Series advance_decline_line(std::span<const BreadthDay> days);
 Series mcclellan_oscillator(std::span<const BreadthDay> days);
 // McClellan summation index: the running sum of the oscillator.
 Series summation_index(std::span<const BreadthDay> days);
-// High/low indicator as the record high percent: 100 new highs / (new
-// highs + new lows), 50 on a day with neither.
-Series high_low_indicator(std::span<const BreadthDay> days);
-// Up-down volume oscillator: 100 (advancing volume - declining volume) /
-// total volume, smoothed by a simple average of n days.
-Series up_down_volume_oscillator(std::span<const BreadthDay> days, int n = 10);
+// High-low index (as the StockCharts ChartSchool article "High-Low Index"
+// defines it): the record high percent, 100 new highs / (new highs + new
+// lows), averaged over n days (10) by a simple average.  A day with
+// neither new highs nor new lows counts 50, as many of each.
+Series high_low_index(std::span<const BreadthDay> days, int n = 10);
+// Upside/downside volume (Steven Achelis, "Technical Analysis from A to
+// Z", 1995): advancing volume minus declining volume, oscillating around
+// zero.
+Series upside_downside_volume(std::span<const BreadthDay> days);
 // Arms index, TRIN (Richard Arms): (advancing / declining issues) /
 // (advancing volume / declining volume); no value where a divisor is 0.
 Series arms_index(std::span<const BreadthDay> days);

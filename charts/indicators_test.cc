@@ -181,6 +181,9 @@ TEST(VolumeIndicators, HandWorkedTable) {
   expect_series(volume_oscillator(kFour, 1, 2), {kNone, 33.3333, -14.2857, 0}, 1e-4, "vo 1 2");
   // Typical prices 9, 10.3333, 10.6667, 10: flows +2066.67, +1600, -1500.
   expect_series(money_flow_index(kFour, 2), {kNone, kNone, 100, 51.6129}, 1e-4, "mfi");
+  // Money flow oscillator multipliers from the second bar: (3 - 1) / 4,
+  // (3 - 1) / 4, (1 - 3) / 4; flows 100, 75, -75 over volumes 200, 150, 150.
+  expect_series(money_flow_oscillator(kFour, 2), {kNone, kNone, 0.5, 0}, 1e-12, "mfo");
   // A bar without range adds nothing to the A/D line.
   EXPECT_EQ(accumulation_distribution(std::vector<Bar>{{1, 5, 5, 5, 5, 1000}})[0], 0);
 }
@@ -261,9 +264,10 @@ TEST(Breadth, HandWorkedDays) {
   // slow 500, 505, 479.75.
   expect_series(mcclellan_oscillator(days), {0, 5, -20.75}, 1e-9, "mcclellan");
   expect_series(summation_index(days), {0, 5, -15.75}, 1e-9, "summation");
-  expect_series(high_low_indicator(days), {75, 50, 25}, 1e-12, "high low");
+  // Record high percents 75, 50 (neither: as many of each), 25.
+  expect_series(high_low_index(days, 2), {kNone, 62.5, 37.5}, 1e-12, "high low index");
   expect_series(arms_index(days), {0.6667, 2.2, kNone}, 1e-4, "trin");
-  expect_series(up_down_volume_oscillator(days, 2), {kNone, 23.5294, -50}, 1e-4, "updown");
+  expect_series(upside_downside_volume(days), {400, 0, -100}, 1e-12, "upside downside");
 }
 
 int32_t day_of(int y, int m, int d) {
