@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +61,20 @@ TEST(ChartPrintEndToEnd, CommandLineAndPrintKeyWriteThePdf) {
   EXPECT_NE(pdf_text(demo + "/acme.pdf").find("RSI Relative Strength Ind."), std::string::npos);
   EXPECT_EQ(pdf_text(demo + "/market.pdf").rfind("Market NYSE (NYA) Daily ", 0), 0u)
       << pdf_text(demo + "/market.pdf");
+  // Rendered to PNG as a user's viewer would: one landscape letter page
+  // (792 x 612 points; 550 x 425 pixels at 50 dots an inch).
+  ASSERT_EQ(exit_status("cd '" + demo + "' && pdftoppm -png -singlefile -r 50 acme.pdf acme 2>/dev/null"), 0);
+  const std::string png = file_text(demo + "/acme.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  const auto be32 = [&](size_t at) {
+    return (static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8) | static_cast<uint8_t>(png[at + 3]);
+  };
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(be32(16), 550u);
+  EXPECT_EQ(be32(20), 425u);
   // Unknown symbol, both outputs at once, no file: refused with 2.
   EXPECT_EQ(exit_status(vrn + "NOPE --pdf nope.pdf 2>/dev/null"), 2);
   EXPECT_EQ(exit_status(vrn + "ACME --pdf x.pdf --values 2>/dev/null"), 2);
