@@ -54,8 +54,10 @@ enum class Wrap { none, process, power };
 // engine on the file system below the change layer, with no journal.
 Times run_keyed(const std::string& base, const std::vector<std::string>& inserts,
                 const std::vector<std::string>& deletes, Wrap wrap, bool cached) {
-  // The programs hold the package lock, which turns the file cache on.
+  // The programs hold the package lock, which turns the file cache on and
+  // lets the change layer hold landed bytes until a checkpoint.
   host::set_file_cache_enabled(cached);
+  host::default_change_file_system().set_deferred_writes(cached);
   if (wrap == Wrap::none) {
     host::set_file_system(&host::default_fault_file_system());
   } else {
@@ -89,6 +91,7 @@ Times run_keyed(const std::string& base, const std::vector<std::string>& inserts
   if (call('C', "") != 0) ++t.failures;
   t.checkpoint = microseconds_since(start, 1);
   host::set_file_system(nullptr);
+  host::default_change_file_system().set_deferred_writes(false);
   host::set_file_cache_enabled(false);
   return t;
 }

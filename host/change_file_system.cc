@@ -105,6 +105,7 @@ std::shared_ptr<ChangeFileSystem::Entry> ChangeFileSystem::entry_at(const std::s
     *error = !r.ok() ? r.error : info.is_directory ? EISDIR : ENOENT;
     return nullptr;
   }
+  if (const Pending* p = pending_of(key)) info.size = p->size;
   if (info.size > kMaximumFileSize) {
     *error = EFBIG;
     return nullptr;
@@ -151,7 +152,10 @@ FileResult ChangeFileSystem::read_base(Entry& e, uint64_t offset, uint8_t* out, 
     if (!f.ok()) return f;
     e.base_file = static_cast<int32_t>(f.value);
   }
-  FileResult r = inner_->read_at(e.base_file, static_cast<int64_t>(offset), out, static_cast<uint32_t>(count));
+  // A file with landed bytes held back reads as it stands after them.
+  const Pending* p = pending_of(e.origin);
+  FileResult r = p != nullptr ? pending_read(*p, e.base_file, static_cast<int64_t>(offset), out, static_cast<uint32_t>(count))
+                              : inner_->read_at(e.base_file, static_cast<int64_t>(offset), out, static_cast<uint32_t>(count));
   if (!r.ok()) return r;
   if (static_cast<uint64_t>(r.value) < count) std::memset(out + r.value, 0, static_cast<size_t>(count - r.value));
   return file_value(static_cast<int64_t>(count));
@@ -216,6 +220,108 @@ void ChangeFileSystem::entry_truncate(Entry& e, uint64_t size) {
     e.cut = std::min(e.cut, size);
   }
   e.size = size;
+}
+
+// ---- Landed bytes held back until a checkpoint ----
+
+ChangeFileSystem::Pending* ChangeFileSystem::pending_of(const std::string& key) {
+  if (pending_.empty()) return nullptr;
+  auto it = pending_.find(key);
+  return it == pending_.end() ? nullptr : &it->second;
+}
+
+FileResult ChangeFileSystem::pending_read(const Pending& p, int32_t inner, int64_t offset, uint8_t* out,
+                                          uint32_t count) {
+  if (offset < 0) return file_error(EINVAL);
+  const uint64_t from = static_cast<uint64_t>(offset);
+  if (from >= p.size) return file_value(0);
+  const uint64_t n = std::min<uint64_t>(count, p.size - from);
+  for (uint64_t done = 0; done < n;) {
+    const uint64_t pos = from + done;
+    auto it = p.pages.lower_bound(pos / kPage);
+    if (it != p.pages.end() && it->first == pos / kPage) {
+      const uint64_t in = pos % kPage;
+      const uint64_t chunk = std::min<uint64_t>(kPage - in, n - done);
+      std::memcpy(out + done, it->second.data() + in, static_cast<size_t>(chunk));
+      done += chunk;
+      continue;
+    }
+    // Up to the next held page in one read: the file's own bytes below the
+    // cut, zeros from there.
+    const uint64_t next = it == p.pages.end() ? UINT64_MAX : it->first * kPage;
+    const uint64_t chunk = std::min<uint64_t>(n - done, next - pos);
+    const uint64_t own = pos < p.cut ? std::min(chunk, p.cut - pos) : 0;
+    uint64_t got = 0;
+    if (own > 0) {
+      FileResult r = inner_->read_at(inner, static_cast<int64_t>(pos), out + done, static_cast<uint32_t>(own));
+      if (!r.ok()) return r;
+      got = static_cast<uint64_t>(r.value);
+    }
+    std::memset(out + done + got, 0, static_cast<size_t>(chunk - got));
+    done += chunk;
+  }
+  return file_value(static_cast<int64_t>(n));
+}
+
+void ChangeFileSystem::hold(const std::string& key, Entry& e) {
+  auto [it, fresh] = pending_.try_emplace(key);
+  Pending& p = it->second;
+  if (fresh) {
+    p.journal = journal_path_;
+    p.size = p.cut = e.base_size;
+    p.file_size = static_cast<int64_t>(e.base_size);
+  }
+  // The change read what was held as its file: what it cut off goes first,
+  // then its pages go over the rest.
+  if (e.cut < p.size) {
+    const uint64_t first_gone = (e.cut + kPage - 1) / kPage;
+    p.pages.erase(p.pages.lower_bound(first_gone), p.pages.end());
+    if (auto pt = p.pages.find(e.cut / kPage); pt != p.pages.end())
+      std::fill(pt->second.begin() + static_cast<std::ptrdiff_t>(e.cut % kPage), pt->second.end(), 0);
+    p.cut = std::min(p.cut, e.cut);
+  }
+  for (auto& [page, bytes] : e.pages) {
+    if (page * kPage >= e.size) break;
+    p.pages[page] = std::move(bytes);
+  }
+  p.size = e.size;
+}
+
+FileResult ChangeFileSystem::write_pending(const std::string& key, Pending& p, bool power) {
+  FileResult o = inner_->open(key, OpenMode::read_write);
+  if (!o.ok()) return o;
+  const int32_t file = static_cast<int32_t>(o.value);
+  uint64_t file_size = 0;
+  FileResult r = file_value(0);
+  if (p.file_size >= 0) {
+    file_size = static_cast<uint64_t>(p.file_size);
+  } else {
+    r = inner_->size(file);
+    if (r.ok()) file_size = static_cast<uint64_t>(r.value);
+  }
+  // Bytes of the file past the cut that no page covers read as zeros.
+  if (r.ok() && file_size > p.cut && p.cut < p.size) {
+    r = inner_->truncate(file, p.cut);
+    file_size = p.cut;
+  }
+  // Runs of neighbouring pages in one write each.
+  std::vector<uint8_t> run;
+  for (auto it = p.pages.begin(); r.ok() && it != p.pages.end();) {
+    const uint64_t first = it->first;
+    run.clear();
+    uint64_t page = first;
+    for (; it != p.pages.end() && it->first == page; ++it, ++page) run.insert(run.end(), it->second.begin(), it->second.end());
+    const uint64_t start = first * kPage;
+    const uint64_t n = std::min<uint64_t>(run.size(), p.size - start);
+    r = write_whole(*inner_, file, start, run.data(), static_cast<size_t>(n));
+    if (r.ok()) file_size = std::max(file_size, start + n);
+  }
+  if (r.ok() && file_size != p.size) r = inner_->truncate(file, p.size);
+  if (r.ok() && power) r = inner_->sync(file);
+  inner_->close(file);
+  // Written part way: the file's size is no longer the one noted.
+  p.file_size = r.ok() ? static_cast<int64_t>(p.size) : -1;
+  return r;
 }
 
 // ---- Changes ----
@@ -362,8 +468,18 @@ FileResult ChangeFileSystem::checkpoint_journal(const std::string& key, bool rem
   if (it == journals_.end()) return file_value(0);
   JournalState& j = it->second;
   FileResult r = file_value(0);
+  // What is held back of its files goes to them first (synced at power).
+  std::set<std::string> written_now;
+  for (const std::string& file_key : j.changed) {
+    Pending* p = pending_of(file_key);
+    if (p == nullptr || p->journal != key) continue;
+    r = write_pending(file_key, *p, j.power);
+    if (!r.ok()) return r;
+    written_now.insert(file_key);
+  }
   if (j.power) {
     for (const std::string& file_key : j.changed) {
+      if (written_now.count(file_key)) continue;
       FileResult o = inner_->open(file_key, OpenMode::read);
       if (!o.ok()) continue;  // removed or renamed since: nothing of it to keep under that name
       FileResult s = inner_->sync(static_cast<int32_t>(o.value));
@@ -373,6 +489,7 @@ FileResult ChangeFileSystem::checkpoint_journal(const std::string& key, bool rem
     for (const std::string& d : j.directories) sync_directory(*inner_, d);
   }
   if (!r.ok()) return r;
+  for (const std::string& file_key : written_now) pending_.erase(file_key);
   for (const std::string& file_key : j.changed)
     if (auto jt = journaled_.find(file_key); jt != journaled_.end() && jt->second == key) journaled_.erase(jt);
   const bool power = j.power;
@@ -395,9 +512,60 @@ FileResult ChangeFileSystem::checkpoint_journal(const std::string& key, bool rem
   const std::vector<uint8_t> header = encode_journal_header(j.generation);
   r = write_whole(*inner_, j.file, 0, header.data(), header.size());
   if (r.ok() && power) r = inner_->sync_data(j.file);
+  if (!r.ok()) {
+    // Records appended behind a header that did not take would be stale.
+    // Every change it holds is in the files now: emptied and removed, it
+    // is made again by the next change.
+    if (inner_->truncate(j.file, 0).ok() && power) inner_->sync_data(j.file);
+    inner_->close(j.file);
+    journals_.erase(it);
+    inner_->remove(key);
+    return r;
+  }
   j.end = kJournalHeaderSize;
   j.sequence = 0;
   return r;
+}
+
+bool ChangeFileSystem::holds_pending(const std::string& journal_key) const {
+  for (const auto& [file_key, p] : pending_)
+    if (p.journal == journal_key) return true;
+  return false;
+}
+
+void ChangeFileSystem::drop_journal(const std::string& key) {
+  auto it = journals_.find(key);
+  if (it == journals_.end()) return;
+  // Its landed bytes still held go to the files, so that reads until the
+  // recovery see no older ones; recovery writes them again.
+  for (auto pt = pending_.begin(); pt != pending_.end();) {
+    if (pt->second.journal != key) {
+      ++pt;
+      continue;
+    }
+    write_pending(pt->first, pt->second, false);
+    pt = pending_.erase(pt);
+  }
+  inner_->close(it->second.file);
+  for (auto jt = journaled_.begin(); jt != journaled_.end();)
+    jt = jt->second == key ? journaled_.erase(jt) : std::next(jt);
+  journals_.erase(it);
+}
+
+FileResult ChangeFileSystem::write_held() {
+  std::set<std::string> keys;
+  for (const auto& [file_key, p] : pending_) keys.insert(p.journal);
+  FileResult result = file_value(0);
+  for (const std::string& key : keys) {
+    FileResult r = checkpoint_journal(key, false);
+    if (!r.ok() && result.ok()) result = r;
+  }
+  return result;
+}
+
+void ChangeFileSystem::set_deferred_writes(bool on) {
+  if (!on && depth_ == 0) write_held();
+  deferred_writes_ = on;
 }
 
 FileResult ChangeFileSystem::checkpoint(const std::string& journal_path) {
@@ -639,7 +807,9 @@ FileResult ChangeFileSystem::commit_change() {
   // for that (most were read when the change first touched its pages).
   std::vector<UndoFile> undo;
   const bool undoable = change.steps.empty();
-  if (undoable) {
+  // Held back, it writes no file at commit and needs nothing put back.
+  const bool deferred = undoable && deferred_writes_;
+  if (undoable && !deferred) {
     r = save_undo(change, open_files, &undo);
     if (!r.ok()) {
       if (made) {
@@ -671,8 +841,7 @@ FileResult ChangeFileSystem::commit_change() {
         left = 1;
       if (left == 1) {
         // The journal is no longer one this layer can vouch for.
-        inner_->close(j->file);
-        journals_.erase(journal_path_);
+        drop_journal(journal_path_);
       }
     }
     end_change(false);
@@ -683,48 +852,51 @@ FileResult ChangeFileSystem::commit_change() {
   j->end += record.size();
   ++j->sequence;
 
-  // Landed.  Its steps and bytes now, tried once more when a write fails
-  // (each step is noted as carried out, each page written over whatever is
-  // there), then left to recovery.
-  CommitNote note;
-  note.fs = inner_;
-  note.journal = j->file;
-  note.generation = j->generation;
-  note.sequence = j->sequence;
-  note.end = &j->end;
-  note.power = power;
-  note.directories.assign(step_directories.begin(), step_directories.end());
-  std::string message;
-  r = apply_journal_change(*inner_, directory_key_, change, 0, &note, open_files, &message);
-  if (!r.ok() && undoable) {
-    // Every file as before, and then the record spoiled (at power the files
-    // synced first): a crash in between replays the change, which is the
-    // state after it.
-    const FileResult failure = r;
-    FileResult u = put_back(undo, power);
-    if (u.ok()) {
-      const uint8_t zeros[kJournalRecordFront] = {};
-      u = write_whole(*inner_, j->file, record_at, zeros, sizeof zeros);
-      if (u.ok() && power) u = inner_->sync_data(j->file);
+  if (deferred) {
+    // Landed; its pages stay here for the next checkpoint.
+    for (const std::shared_ptr<Entry>& e : entries_)
+      if (!e->path.empty() && written.count(e->path)) hold(e->path, *e);
+  } else {
+    // Landed.  Its steps and bytes now, tried once more when a write fails
+    // (each step is noted as carried out, each page written over whatever is
+    // there), then left to recovery.
+    CommitNote note;
+    note.fs = inner_;
+    note.journal = j->file;
+    note.generation = j->generation;
+    note.sequence = j->sequence;
+    note.end = &j->end;
+    note.power = power;
+    note.directories.assign(step_directories.begin(), step_directories.end());
+    std::string message;
+    r = apply_journal_change(*inner_, directory_key_, change, 0, &note, open_files, &message);
+    if (!r.ok() && undoable) {
+      // Every file as before, and then the record spoiled (at power the files
+      // synced first): a crash in between replays the change, which is the
+      // state after it.
+      const FileResult failure = r;
+      FileResult u = put_back(undo, power);
+      if (u.ok()) {
+        const uint8_t zeros[kJournalRecordFront] = {};
+        u = write_whole(*inner_, j->file, record_at, zeros, sizeof zeros);
+        if (u.ok() && power) u = inner_->sync_data(j->file);
+      }
+      if (u.ok()) {
+        j->end = record_at;
+        --j->sequence;
+        end_change(false);
+        return commit_failure(failure.error, 0);
+      }
     }
-    if (u.ok()) {
-      j->end = record_at;
-      --j->sequence;
+    if (!r.ok()) {
+      message.clear();
+      r = apply_journal_change(*inner_, directory_key_, change, note.noted, &note, open_files, &message);
+    }
+    if (!r.ok()) {
+      drop_journal(journal_path_);
       end_change(false);
-      return commit_failure(failure.error, 0);
+      return commit_failure(r.error, 1);
     }
-  }
-  if (!r.ok()) {
-    message.clear();
-    r = apply_journal_change(*inner_, directory_key_, change, note.noted, &note, open_files, &message);
-  }
-  if (!r.ok()) {
-    inner_->close(j->file);
-    for (auto it = journaled_.begin(); it != journaled_.end();)
-      it = it->second == journal_path_ ? journaled_.erase(it) : std::next(it);
-    journals_.erase(journal_path_);
-    end_change(false);
-    return commit_failure(r.error, 1);
   }
   j->power = j->power || power;
   for (const std::string& key : written) {
@@ -740,14 +912,11 @@ FileResult ChangeFileSystem::commit_change() {
     FileResult c = checkpoint_journal(key, false);
     if (!c.ok()) c = checkpoint_journal(key, false);
     if (!c.ok()) {
-      // The change stands; the journal, no longer one to append to, is
-      // left for recovery.
-      if (auto it = journals_.find(key); it != journals_.end()) {
-        inner_->close(it->second.file);
-        for (auto jt = journaled_.begin(); jt != journaled_.end();)
-          jt = jt->second == key ? journaled_.erase(jt) : std::next(jt);
-        journals_.erase(it);
-      }
+      // The change stands.  Bytes held back stay held, and the journal
+      // that carries them stays in use, for the next checkpoint to try
+      // again; otherwise the journal, no longer one to append to, is left
+      // for recovery.
+      if (!holds_pending(key)) drop_journal(key);
       return commit_failure(c.error, 2);
     }
   }
@@ -864,7 +1033,7 @@ FileResult ChangeFileSystem::seek(int32_t file, int64_t offset) {
 }
 
 FileResult ChangeFileSystem::read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) {
-  if (depth_ == 0 && file < kOwnNumbers) return inner_->read_at(file, offset, buffer, count);
+  if (depth_ == 0 && file < kOwnNumbers && pending_.empty()) return inner_->read_at(file, offset, buffer, count);
   Open* o = find(file);
   if (o == nullptr) return file < kOwnNumbers ? inner_->read_at(file, offset, buffer, count) : file_error(EBADF);
   if (o->entry) {
@@ -872,7 +1041,12 @@ FileResult ChangeFileSystem::read_at(int32_t file, int64_t offset, void* buffer,
     return entry_read(*o->entry, offset, static_cast<uint8_t*>(buffer), count);
   }
   const int32_t inner = file < kOwnNumbers ? file : o->inner;
-  return inner >= 0 ? inner_->read_at(inner, offset, buffer, count) : file_error(EBADF);
+  if (inner < 0) return file_error(EBADF);
+  if (const Pending* p = pending_of(o->path)) {
+    if (o->mode == OpenMode::write) return file_error(EBADF);
+    return pending_read(*p, inner, offset, static_cast<uint8_t*>(buffer), count);
+  }
+  return inner_->read_at(inner, offset, buffer, count);
 }
 
 FileResult ChangeFileSystem::write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) {
@@ -896,11 +1070,12 @@ FileResult ChangeFileSystem::write_at(int32_t file, int64_t offset, const void* 
 }
 
 FileResult ChangeFileSystem::size(int32_t file) {
-  if (depth_ == 0 && file < kOwnNumbers) return inner_->size(file);
+  if (depth_ == 0 && file < kOwnNumbers && pending_.empty()) return inner_->size(file);
   Open* o = find(file);
   if (o == nullptr) return file < kOwnNumbers ? inner_->size(file) : file_error(EBADF);
   if (o->entry) return file_value(static_cast<int64_t>(o->entry->size));
   const int32_t inner = file < kOwnNumbers ? file : o->inner;
+  if (const Pending* p = pending_of(o->path); p != nullptr && inner >= 0) return file_value(static_cast<int64_t>(p->size));
   return inner >= 0 ? inner_->size(inner) : file_error(EBADF);
 }
 
@@ -931,6 +1106,12 @@ FileResult ChangeFileSystem::sync(int32_t file) {
 }
 
 FileResult ChangeFileSystem::lock(int32_t file, LockKind kind) {
+  // Another program may read the files once it holds a lock: they hold
+  // every landed byte by then.
+  if (depth_ == 0 && !pending_.empty()) {
+    FileResult w = write_held();
+    if (!w.ok()) return w;
+  }
   if (file < kOwnNumbers) return inner_->lock(file, kind);
   Open* o = find(file);
   if (o == nullptr) return file_error(EBADF);
@@ -947,7 +1128,12 @@ int32_t ChangeFileSystem::inner_number(int32_t file) {
 
 FileResult ChangeFileSystem::stat_open(int32_t file, FileInfo* info) {
   const int32_t inner = inner_number(file);
-  if (inner >= 0) return inner_->stat_open(inner, info);
+  if (inner >= 0) {
+    FileResult r = inner_->stat_open(inner, info);
+    if (const Open* o = pending_.empty() ? nullptr : find(file); r.ok() && o != nullptr)
+      if (const Pending* p = pending_of(o->path)) info->size = p->size;
+    return r;
+  }
   *info = FileInfo{};
   return file_error(find(file) != nullptr ? ENOSYS : EBADF);
 }
@@ -973,7 +1159,10 @@ FileResult ChangeFileSystem::stat(const std::string& path, FileInfo* info) {
       return file_value(0);
     }
   }
-  return inner_->stat(path, info);
+  FileResult r = inner_->stat(path, info);
+  if (r.ok() && info->is_regular && !pending_.empty())
+    if (const Pending* p = pending_of(key_of(path))) info->size = p->size;
+  return r;
 }
 
 FileResult ChangeFileSystem::rename(const std::string& from, const std::string& to) {

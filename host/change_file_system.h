@@ -32,13 +32,26 @@
 // After a completed change they hold the bytes that the same calls
 // without this layer would have left.
 //
-// The journal stays while its files are in use: a checkpoint syncs the
-// files changed since the last one (at "power") and empties it.  The
+// With deferred writes on (the process's own layer), step 2 waits for a
+// change without directory steps: its pages stay in this layer, per file
+// (the file's size, where its own bytes end, the landed pages over them),
+// and every read, size and stat through the layer sees them, as during a
+// change; the next checkpoint writes them.  A command then costs one
+// journal append.  A crash before the checkpoint leaves complete records,
+// which recovery carries out, as after a crash in step 2.
+//
+// The journal stays while its files are in use: a checkpoint writes the
+// pages held back, syncs the files changed since the last one (at
+// "power") and empties it.  The
 // layer checkpoints on its own after a change with directory steps, when
 // the journal passes kJournalCheckpointSize (used again from its start
 // then), before a file of a journal is changed outside it (a plain write,
-// a change through another journal), and at checkpoint_all (a program's
-// end or exec: the journal is removed then).
+// a change through another journal), before a lock is taken (another
+// program may read the files then), and at checkpoint_all (a program's
+// end or exec, a change of directory, a print command started: the
+// journal is removed then).  A checkpoint that fails keeps what it holds
+// and the journal as they are (the records still carry every landed
+// change), to be tried again at the next one.
 //
 // What a caller sees:
 //   - during a change, write_at and truncate succeed unless the call
@@ -117,6 +130,14 @@ class ChangeFileSystem final : public FileSystem {
   // (a block lands whole or not at all).  On for the process's own layer;
   // off by default, so that a test's layer journals every change.
   void set_direct_block_writes(bool on) { direct_block_writes_ = on; }
+  // Whether a landed change without directory steps is held in this layer
+  // until a checkpoint instead of written to its files at commit.  On for
+  // the process's own layer; off by default (a test's layer writes at once).
+  // Turned off (the package lock let go), what is held is written first.
+  void set_deferred_writes(bool on);
+  // Writes every landed byte held back to its file (a checkpoint of each
+  // journal that holds some, kept for its next change).
+  FileResult write_held();
 
   FileResult open(const std::string& path, OpenMode mode) override;
   FileResult create(const std::string& path, bool exclusive) override;
@@ -167,7 +188,30 @@ class ChangeFileSystem final : public FileSystem {
     int32_t inner = -1;            // own numbers: the file inside, after commit
   };
 
+  // Landed bytes of a file that its file does not hold yet (deferred
+  // writes): bytes below `cut` that no page holds are the file's own, from
+  // `cut` on zeros, up to `size`.
+  struct Pending {
+    std::string journal;  // key of the journal whose records carry them
+    uint64_t size = 0;
+    uint64_t cut = 0;
+    int64_t file_size = -1;  // the file's own size, -1 when not known
+    std::map<uint64_t, std::vector<uint8_t>> pages;
+  };
+
   static std::string key_of(const std::string& path);
+  Pending* pending_of(const std::string& key);
+  // Reads through the held pages, the rest from `inner` (a file of the
+  // file system inside open for reading).
+  FileResult pending_read(const Pending& p, int32_t inner, int64_t offset, uint8_t* out, uint32_t count);
+  // A landed change of the file, held on top of what was held already.
+  void hold(const std::string& key, Entry& e);
+  // Writes what is held of the file to it (and syncs it at "power").
+  FileResult write_pending(const std::string& key, Pending& p, bool power);
+  bool holds_pending(const std::string& journal_key) const;
+  // Stops using a journal that can no longer be appended to, leaving it
+  // for recovery.
+  void drop_journal(const std::string& key);
   int32_t inner_number(int32_t file);
   bool in_change_directory(const std::string& key) const;
   std::shared_ptr<Entry> entry_at(const std::string& key, int* error);
@@ -233,6 +277,8 @@ class ChangeFileSystem final : public FileSystem {
   std::string directory_key_;
   std::set<std::string> allowed_keys_;  // the directories of the open change
   bool direct_block_writes_ = false;
+  bool deferred_writes_ = false;
+  std::unordered_map<std::string, Pending> pending_;  // by file key
   std::map<std::string, JournalState> journals_;      // by key
   std::unordered_map<std::string, std::string> journaled_;  // file key -> its journal's key
   std::map<std::string, std::shared_ptr<Entry>> names_;  // by key: what stands there

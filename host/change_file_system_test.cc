@@ -762,6 +762,323 @@ TEST(ChangeFileSystem, ALongRunOfChangesReusesTheJournal) {
   EXPECT_EQ(copy.image().count(kJournal), 0u);
 }
 
+// ---- Landed changes held back until a checkpoint (deferred writes) ----
+
+// Files of the image other than journals.
+FileImage without_journals(FileImage image) {
+  for (auto it = image.begin(); it != image.end();)
+    it = it->first.size() > 4 && it->first.compare(it->first.size() - 4, 4, ".JNL") == 0 ? image.erase(it) : std::next(it);
+  return image;
+}
+
+// Random writes, truncates and reads on three files in a run of changes,
+// with reads between them and inside them, compared call by call with the
+// same calls made straight: what a change landed reads back before any of
+// it reaches the files, and the checkpoint writes exactly it.
+TEST(ChangeFileSystem, HeldChangesReadAsLandedAndReachTheFilesAtACheckpoint) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    MemoryFileSystem mem, plain;
+    mem.load(start_image());
+    plain.load(start_image());
+    ChangeFileSystem fs(&mem);
+    fs.set_deferred_writes(true);
+    const char* paths[] = {"pkg/A.IDX", "pkg/B.DTA", "pkg/SUB/M.DAT"};
+    int32_t ours[3], theirs[3];
+    for (int i = 0; i < 3; ++i) {
+      ours[i] = static_cast<int32_t>(fs.open(paths[i], OpenMode::read_write).value);
+      theirs[i] = static_cast<int32_t>(plain.open(paths[i], OpenMode::read_write).value);
+    }
+    auto compare_reads = [&](int i, uint32_t offset, uint32_t length) {
+      std::vector<uint8_t> a(length, 0xEE), b(length, 0xEE);
+      ASSERT_EQ(fs.read_at(ours[i], offset, a.data(), length).value,
+                plain.read_at(theirs[i], offset, b.data(), length).value);
+      ASSERT_EQ(a, b);
+      ASSERT_EQ(fs.size(ours[i]).value, plain.size(theirs[i]).value);
+      FileInfo mine, wanted;
+      ASSERT_TRUE(fs.stat(paths[i], &mine).ok());
+      ASSERT_TRUE(plain.stat(paths[i], &wanted).ok());
+      ASSERT_EQ(mine.size, wanted.size);
+    };
+    for (int change = 0; change < 12; ++change) {
+      begin(fs, Durability::process);
+      const int ops = 1 + static_cast<int>(rng() % 25);
+      for (int op = 0; op < ops; ++op) {
+        const int i = static_cast<int>(rng() % 3);
+        const uint32_t offset = rng() % 4000, length = 1 + rng() % 1200;
+        switch (rng() % 4) {
+          case 0:
+          case 1: {
+            const std::vector<uint8_t> bytes = pattern(length, static_cast<uint8_t>(op + change));
+            ASSERT_EQ(fs.write_at(ours[i], offset, bytes.data(), length).value,
+                      plain.write_at(theirs[i], offset, bytes.data(), length).value);
+            break;
+          }
+          case 2:
+            ASSERT_TRUE(fs.truncate(ours[i], offset).ok());
+            ASSERT_TRUE(plain.truncate(theirs[i], offset).ok());
+            break;
+          default:
+            compare_reads(i, offset, length);
+        }
+      }
+      ASSERT_TRUE(fs.commit_change().ok());
+      EXPECT_TRUE(without_journals(mem.image()) == start_image()) << "change " << change;
+      for (int i = 0; i < 3; ++i) {
+        compare_reads(i, 0, 5000);
+        compare_reads(i, rng() % 4000, 1 + rng() % 1200);
+        EXPECT_EQ(contents(fs, paths[i]), contents(plain, paths[i]));  // through a number of its own
+      }
+    }
+    ASSERT_TRUE(fs.checkpoint_all().ok());
+    for (int i = 0; i < 3; ++i) {
+      fs.close(ours[i]);
+      plain.close(theirs[i]);
+    }
+    EXPECT_TRUE(mem.image() == plain.image());
+    EXPECT_EQ(mem.open_file_count(), 0);
+  }
+}
+
+// A run of held changes: two files, one in a subdirectory, cuts and growth
+// over earlier held pages, a change with directory steps in the middle.
+const std::vector<Scenario>& held_run() {
+  static const std::vector<Scenario> list = {
+      {"two files",
+       [](FileSystem& fs) {
+         put(fs, "pkg/A.IDX", 100, pattern(30, 40));
+         put(fs, "pkg/SUB/M.DAT", 0, pattern(20, 41));
+       }},
+      {"cut and grow",
+       [](FileSystem& fs) {
+         cut_to(fs, "pkg/A.IDX", 700);
+         put(fs, "pkg/A.IDX", 690, pattern(20, 42));
+         put(fs, "pkg/B.DTA", 3000, pattern(600, 43));
+       }},
+      {"over held pages",
+       [](FileSystem& fs) {
+         put(fs, "pkg/A.IDX", 0, pattern(1100, 44));
+         cut_to(fs, "pkg/B.DTA", 3100);
+       }},
+      {"directory steps",
+       [](FileSystem& fs) {
+         ASSERT_TRUE(fs.rename("pkg/D.DAT", "pkg/D2.DAT").ok());
+         put(fs, "pkg/A.IDX", 1500, pattern(10, 45));
+       }},
+      {"after the steps", [](FileSystem& fs) { put(fs, "pkg/SUB/M.DAT", 890, pattern(200, 46)); }},
+  };
+  return list;
+}
+
+// The files after each change of the held run, made straight.
+std::vector<FileImage> held_run_states() {
+  MemoryFileSystem plain;
+  plain.load(start_image());
+  plain.make_directory(kSub);
+  std::vector<FileImage> states = {plain.image()};
+  for (const Scenario& s : held_run()) {
+    s.run(plain);
+    states.push_back(plain.image());
+  }
+  return states;
+}
+
+// Runs the held run through the layer and checkpoints.
+void run_held(ChangeFileSystem& fs, Durability d) {
+  for (const Scenario& s : held_run()) {
+    begin(fs, d);
+    s.run(fs);
+    ASSERT_TRUE(fs.commit_change().ok()) << s.name;
+  }
+  ASSERT_TRUE(fs.checkpoint_all().ok());
+}
+
+// A crash after any write of the held run and its checkpoints (for power
+// also a power cut keeping only what was synced) recovers to the files
+// after the last change whose record was complete: held bytes never
+// written are carried out by the recovery, and a journal is emptied only
+// once the files hold (at power: have synced) everything it carries.
+TEST(ChangeFileSystem, EveryCrashPointOfHeldChangesRecoversToTheLastLandedChange) {
+  const std::vector<FileImage> states = held_run_states();
+  int points = 0, wrong = 0;
+  for (Durability d : {Durability::process, Durability::power}) {
+    SCOPED_TRACE(d == Durability::power ? "power" : "process");
+    MemoryFileSystem mem;
+    mem.load(start_image());
+    mem.make_directory(kSub);
+    FaultFileSystem fault(&mem);
+    ChangeFileSystem fs(&fault);
+    fs.set_deferred_writes(true);
+    fault.log_writes(true);
+    run_held(fs, d);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<WriteRecord> log = fault.write_log();
+    EXPECT_TRUE(mem.image() == states.back());
+    for (bool synced_only : {false, true}) {
+      if (synced_only && d == Durability::process) continue;
+      const std::vector<size_t> landed = landing_points(log, synced_only);
+      ASSERT_EQ(landed.size(), held_run().size());
+      for (size_t cut = 0; cut <= log.size(); ++cut) {
+        RecoveryReport report;
+        const FileImage got = recover_cut(states[0], log, cut, synced_only, &report);
+        ++points;
+        EXPECT_TRUE(report.outcome != RecoveryReport::Outcome::refused &&
+                    report.outcome != RecoveryReport::Outcome::failed)
+            << "cut " << cut << ": " << report.message;
+        const size_t expected = static_cast<size_t>(std::upper_bound(landed.begin(), landed.end(), cut) - landed.begin());
+        if (got != states[expected]) {
+          ++wrong;
+          ADD_FAILURE() << "cut " << cut << " of " << log.size() << (synced_only ? " synced" : "")
+                        << " did not leave the files after change " << expected;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  std::printf("crash points %d, wrong %d\n", points, wrong);
+}
+
+// A full disk at any write of a checkpoint: the checkpoint fails, reads go
+// on seeing every landed change, the journal still carries them all for a
+// crash, and the next checkpoint, with room again, writes them.
+TEST(ChangeFileSystem, AFullDiskAtACheckpointKeepsTheHeldChanges) {
+  std::vector<Scenario> run(held_run().begin(), held_run().begin() + 3);  // no steps: all held
+  MemoryFileSystem plain;
+  plain.load(start_image());
+  for (const Scenario& s : run) s.run(plain);
+  const FileImage after = plain.image();
+  for (Durability d : {Durability::process, Durability::power}) {
+    size_t writes = 0;
+    {
+      MemoryFileSystem mem;
+      mem.load(start_image());
+      FaultFileSystem fault(&mem);
+      ChangeFileSystem fs(&fault);
+      fs.set_deferred_writes(true);
+      for (const Scenario& s : run) {
+        begin(fs, d);
+        s.run(fs);
+        ASSERT_TRUE(fs.commit_change().ok());
+      }
+      fault.log_writes(true);
+      ASSERT_TRUE(fs.checkpoint_all().ok());
+      for (const WriteRecord& r : fault.write_log()) writes += r.kind == WriteKind::write;
+    }
+    ASSERT_GE(writes, 3u);  // one per file at least
+    for (uint32_t n = 1; n <= writes; ++n) {
+      SCOPED_TRACE(std::to_string(n) + (d == Durability::power ? " power" : " process"));
+      MemoryFileSystem mem;
+      mem.load(start_image());
+      FaultFileSystem fault(&mem);
+      ChangeFileSystem fs(&fault);
+      fs.set_deferred_writes(true);
+      for (const Scenario& s : run) {
+        begin(fs, d);
+        s.run(fs);
+        ASSERT_TRUE(fs.commit_change().ok());
+      }
+      fault.fail_file("", FaultKind::write_disk_full, n);
+      const FileResult r = fs.checkpoint_all();
+      if (r.ok()) {
+        // The failed write was the journal's last, after every file was
+        // written: only its emptying fell short, and nothing is left to do.
+        EXPECT_TRUE(without_journals(mem.image()) == after);
+        continue;
+      }
+      EXPECT_EQ(r.error, ENOSPC);
+      for (const auto& [path, bytes] : after) EXPECT_EQ(contents(fs, path), bytes) << path;
+      ASSERT_EQ(mem.image().count(kJournal), 1u);
+      MemoryFileSystem copy;
+      load_copy(copy, mem.image());
+      RecoveryReport report;
+      ASSERT_TRUE(recover_change(copy, kJournal, kSubs, &report).ok()) << report.message;
+      EXPECT_TRUE(copy.image() == after);
+      // The next change goes on in the same journal; then a checkpoint.
+      begin(fs, d);
+      ASSERT_TRUE(fs.commit_change().ok());
+      ASSERT_TRUE(fs.checkpoint_all().ok());
+      EXPECT_TRUE(mem.image() == after);
+    }
+  }
+}
+
+// Whatever lets another layer or program see the files, or changes them
+// other than through the journal, writes the held bytes first; what comes
+// after reads and lands as the same calls without the layer leave.
+TEST(ChangeFileSystem, HeldBytesReachTheFilesBeforeAnythingElseSeesThem) {
+  struct Trigger {
+    const char* name;
+    std::function<void(FileSystem&)> run;           // the same on the layer and straight
+    std::function<void(ChangeFileSystem&)> layer;  // or only on the layer
+  };
+  const std::vector<Trigger> triggers = {
+      {"a write outside a change", [](FileSystem& fs) { put(fs, "pkg/A.IDX", 0, pattern(10, 70)); }, nullptr},
+      {"a rename outside a change", [](FileSystem& fs) { ASSERT_TRUE(fs.rename("pkg/B.DTA", "pkg/B2.DTA").ok()); },
+       nullptr},
+      {"a change of the file through another journal",
+       [](FileSystem& fs) {
+         auto* layer = dynamic_cast<ChangeFileSystem*>(&fs);
+         if (layer != nullptr) {
+           ASSERT_TRUE(layer->begin_change("pkg/OTHER.JNL", Durability::power).ok());
+         }
+         put(fs, "pkg/B.DTA", 5, pattern(10, 71));
+         if (layer != nullptr) {
+           ASSERT_TRUE(layer->commit_change().ok());
+         }
+       },
+       nullptr},
+      {"a change with directory steps",
+       [](FileSystem& fs) {
+         auto* layer = dynamic_cast<ChangeFileSystem*>(&fs);
+         if (layer != nullptr) begin(*layer, Durability::power);
+         ASSERT_TRUE(fs.rename("pkg/D.DAT", "pkg/D2.DAT").ok());
+         if (layer != nullptr) {
+           ASSERT_TRUE(layer->commit_change().ok());
+         }
+       },
+       nullptr},
+      {"a lock", nullptr,
+       [](ChangeFileSystem& fs) {
+         const int32_t z = static_cast<int32_t>(fs.open("other/Z.DAT", OpenMode::read_write).value);
+         ASSERT_TRUE(fs.lock(z, LockKind::exclusive).ok());
+         fs.close(z);
+       }},
+      {"deferred writes turned off", nullptr, [](ChangeFileSystem& fs) { fs.set_deferred_writes(false); }},
+      {"a checkpoint", nullptr, [](ChangeFileSystem& fs) { ASSERT_TRUE(fs.checkpoint(kJournal).ok()); }},
+  };
+  for (const Trigger& t : triggers) {
+    SCOPED_TRACE(t.name);
+    MemoryFileSystem mem, plain;
+    mem.load(start_image());
+    plain.load(start_image());
+    ChangeFileSystem fs(&mem);
+    fs.set_deferred_writes(true);
+    begin(fs, Durability::power);
+    for (FileSystem* f : {static_cast<FileSystem*>(&fs), static_cast<FileSystem*>(&plain)}) {
+      put(*f, "pkg/A.IDX", 500, pattern(600, 72));
+      put(*f, "pkg/B.DTA", 1500, pattern(100, 73));
+      put(*f, "pkg/SUB/M.DAT", 0, pattern(10, 74));
+    }
+    ASSERT_TRUE(fs.commit_change().ok());
+    ASSERT_TRUE(without_journals(mem.image()) == start_image());
+    const FileImage landed = plain.image();
+    if (t.run) {
+      t.run(fs);
+      t.run(plain);
+    } else {
+      t.layer(fs);
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    // The held bytes are in the files, whatever the trigger left held.
+    FileImage files = without_journals(mem.image());
+    EXPECT_TRUE(files == plain.image() || files == landed);
+    for (const auto& [path, bytes] : plain.image()) EXPECT_EQ(contents(fs, path), bytes) << path;
+    ASSERT_TRUE(fs.checkpoint_all().ok());
+    EXPECT_TRUE(mem.image() == plain.image());
+  }
+}
+
 // ---- Journals as they are found ----
 
 constexpr uint32_t kGeneration = 0x1234;

@@ -81,9 +81,15 @@ std::string holder_line(const LockHolder& holder) {
 
 namespace {
 // The only writer of the package may keep what it has read of its files
-// (cached_file_system.h), on the process's own file system.
+// (cached_file_system.h), and hold what its changes landed until a
+// checkpoint (change_file_system.h), on the process's own file system:
+// no other program reads them meanwhile.  Let go, the files get it all.
 void cache_files_while_held(host::FileSystem& fs, bool held) {
-  if (&fs == &host::default_change_file_system()) host::set_file_cache_enabled(held);
+  host::ChangeFileSystem& change = host::default_change_file_system();
+  if (&fs != &change) return;
+  if (!held) change.set_deferred_writes(false);
+  host::set_file_cache_enabled(held);
+  if (held) change.set_deferred_writes(true);
 }
 }  // namespace
 

@@ -8,6 +8,8 @@
 // records and data must equal the model before or after the command that
 // was cut, and no journal may be left once it is closed.  At "power" a
 // command that returned must also survive a power cut right after it.
+// Each level runs with the landed bytes written at every commit and held
+// in the layer until a checkpoint (as under the package lock).
 //
 // The suite runs a short version; KEYED_CRASH_OPS and KEYED_CRASH_POINTS
 // (0: every point) make the long one, e.g. 10000 and 0.
@@ -114,11 +116,16 @@ void count_note(int16_t code, const char*) {
 // What the judge found at one cut.
 enum class Verdict { as_before, as_after, damaged, lost, left_journal };
 
-class KeyedCrash : public ::testing::TestWithParam<host::Durability> {
+struct Setting {
+  host::Durability durability;
+  bool held;  // the layer's deferred writes
+};
+
+class KeyedCrash : public ::testing::TestWithParam<Setting> {
  protected:
   void SetUp() override {
     host::start_headless();
-    host::set_change_durability(GetParam());
+    host::set_change_durability(GetParam().durability);
     vrn::set_file_note_reporter(&count_note);
     g_notes = {};
   }
@@ -136,6 +143,7 @@ class KeyedCrash : public ::testing::TestWithParam<host::Durability> {
     start_ = memory.image();
     host::FaultFileSystem faults(&memory);
     host::ChangeFileSystem changes(&faults);
+    changes.set_deferred_writes(GetParam().held);
     host::set_file_system(&changes);
     faults.log_writes(true);
     auto step = [&](Step s, auto&& command) {
@@ -281,13 +289,13 @@ struct Tally {
     }
   }
   void print(const char* level, const char* replay) const {
-    std::printf("crash at %-7s %-13s: %d points tried, %d as before, %d as after, %d damaged, %d lost, %d left a journal\n",
+    std::printf("crash at %-8s %-13s: %d points tried, %d as before, %d as after, %d damaged, %d lost, %d left a journal\n",
                 level, replay, tried, as_before, as_after, damaged, lost, left);
   }
 };
 
 TEST_P(KeyedCrash, EveryCutLeavesThePairBeforeOrAfterItsCommand) {
-  const bool power = GetParam() == host::Durability::power;
+  const bool power = GetParam().durability == host::Durability::power;
   run(env_number("KEYED_CRASH_OPS", 3000));
   ASSERT_FALSE(HasFatalFailure());
   size_t points = 0;
@@ -327,12 +335,12 @@ TEST_P(KeyedCrash, EveryCutLeavesThePairBeforeOrAfterItsCommand) {
         ++completed_lost;
     }
   }
-  const char* level = power ? "power" : "process";
+  const char* level = power ? (GetParam().held ? "power+" : "power") : (GetParam().held ? "process+" : "process");
   full.print(level, "all writes");
   if (power) synced.print(level, "synced writes");
-  if (power) std::printf("crash at %-7s after a command returned: %d commands kept, %d lost\n", level, survived,
+  if (power) std::printf("crash at %-8s after a command returned: %d commands kept, %d lost\n", level, survived,
                          completed_lost);
-  std::printf("crash at %-7s notes on reopening: %d dropped, %d put right\n", level, g_notes.dropped, g_notes.put_right);
+  std::printf("crash at %-8s notes on reopening: %d dropped, %d put right\n", level, g_notes.dropped, g_notes.put_right);
   EXPECT_GT(full.tried, 0);
   EXPECT_EQ(full.damaged + full.lost + full.left, 0);
   EXPECT_EQ(synced.damaged + synced.lost + synced.left, 0);
@@ -341,9 +349,14 @@ TEST_P(KeyedCrash, EveryCutLeavesThePairBeforeOrAfterItsCommand) {
   EXPECT_GT(full.as_after, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, KeyedCrash, ::testing::Values(host::Durability::process, host::Durability::power),
-                         [](const ::testing::TestParamInfo<host::Durability>& info) {
-                           return info.param == host::Durability::power ? "power" : "process";
+INSTANTIATE_TEST_SUITE_P(Levels, KeyedCrash,
+                         ::testing::Values(Setting{host::Durability::process, false},
+                                           Setting{host::Durability::power, false},
+                                           Setting{host::Durability::process, true},
+                                           Setting{host::Durability::power, true}),
+                         [](const ::testing::TestParamInfo<Setting>& info) {
+                           return std::string(info.param.durability == host::Durability::power ? "power" : "process") +
+                                  (info.param.held ? "_held" : "");
                          });
 
 }  // namespace
