@@ -46,9 +46,9 @@
 // layer checkpoints on its own after a change with directory steps, when
 // the journal passes kJournalCheckpointSize (used again from its start
 // then), before a file of a journal is changed outside it (a plain write,
-// a change through another journal), before a lock is taken (another
-// program may read the files then), and at checkpoint_all (a program's
-// end or exec, a change of directory, a print command started: the
+// a change through another journal), before a lock is taken or a print
+// command starts (another program may read the files then), and at
+// checkpoint_all (a program's end or exec, a change of directory: the
 // journal is removed then).  A checkpoint that fails keeps what it holds
 // and the journal as they are (the records still carry every landed
 // change), to be tried again at the next one.

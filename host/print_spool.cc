@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/change_file_system.h"
 #include "host/file_system.h"
 
 extern char** environ;
@@ -170,6 +171,10 @@ int print_file_on_host(const char* name, bool raw) {
   // Nothing else of this program's open files goes to the print command:
   // in particular not the package lock, which must end with the program.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // The print command reads the file itself: every landed byte held in
+  // the change layer goes to the files first.
+  if (ChangeFileSystem* change = selected_change_file_system(); change != nullptr && !change->in_change())
+    change->write_held();
   pid_t pid = 0;
   const int spawned = ::posix_spawnp(&pid, "lp", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
