@@ -1,6 +1,6 @@
 // Side-by-side benchmark of keyed commands under the change journal, run
 // by hand (Release build):
-//   build-rel/bench/journal_bench [KEYS]
+//   build-rel/bench/journal_bench [KEYS [RUN]]
 // In one run, on the same KEYS (5,000) random 8-byte keys with 128-byte
 // records in random order: keyed "S" of every key, then "D" of every key
 // in another order, straight (no journal: the engine below the change
@@ -9,7 +9,9 @@
 // "process" and at "power" (and "process" without the cache); and SQLite through its C API with
 // one autocommit INSERT / DELETE per key in WAL mode, synchronous=NORMAL
 // and =FULL.  Prints the times per command and the ratios the journal is
-// held to: process / NORMAL and power / FULL.
+// held to: process / NORMAL and power / FULL.  RUN (straight, processu,
+// process, power, normal or full) makes only that run, for a profiler or
+// a count of system calls (strace -c).
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -157,6 +159,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> deletes = inserts;
   std::shuffle(deletes.begin(), deletes.end(), rng);
 
+  if (argc > 2) {
+    const std::string only = argv[2];
+    Times t;
+    if (only == "straight") t = run_keyed(dir + "/STRAIGHT", inserts, deletes, Wrap::none, false);
+    if (only == "processu") t = run_keyed(dir + "/PROCESSU", inserts, deletes, Wrap::process, false);
+    if (only == "process") t = run_keyed(dir + "/PROCESS", inserts, deletes, Wrap::process, true);
+    if (only == "power") t = run_keyed(dir + "/POWER", inserts, deletes, Wrap::power, true);
+    if (only == "normal") t = run_sqlite(dir + "/normal.db", inserts, deletes, "NORMAL");
+    if (only == "full") t = run_sqlite(dir + "/full.db", inserts, deletes, "FULL");
+    std::printf("%s: %.2f us/S, %.2f us/D, %.1f us close, %d failures\n", only.c_str(), t.store, t.remove,
+                t.checkpoint, t.failures);
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
   const Times straight = run_keyed(dir + "/STRAIGHT", inserts, deletes, Wrap::none, false);
   const Times process_uncached = run_keyed(dir + "/PROCESSU", inserts, deletes, Wrap::process, false);
   const Times process = run_keyed(dir + "/PROCESS", inserts, deletes, Wrap::process, true);

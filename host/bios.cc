@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/backend.h"
+#include "host/change_file_system.h"
 #include "host/clock.h"
 #include "host/virtual_pc.h"
 
@@ -187,9 +188,20 @@ void bios_get_video_mode(uint8_t* mode, uint8_t* columns, uint8_t* page) {
 
 uint16_t bios_equipment_word() { return pc().equipment_word; }
 
+// A program that waits for (or asks after) a key has finished what it was
+// doing: what its changes landed goes to the files before the screen shows
+// it, so that the files hold it for anyone who looks while the program
+// waits (written as an immediate commit would; the journal stays).
+namespace {
+void write_landed_changes() {
+  if (ChangeFileSystem* change = selected_change_file_system()) change->write_held();
+}
+}  // namespace
+
 uint16_t bios_read_key() {
   VirtualPc& p = pc();
   if (p.keyboard.empty()) {
+    write_landed_changes();
     backend().flush();
     std::optional<KeyStroke> k = backend().fetch_key(true);
     if (k) p.keyboard.push_back(*k);
@@ -203,6 +215,7 @@ uint16_t bios_read_key() {
 bool bios_key_waiting(uint16_t* key, bool* kept) {
   VirtualPc& p = pc();
   if (p.keyboard.empty()) {
+    write_landed_changes();
     backend().flush();
     std::optional<KeyStroke> k = backend().fetch_key(false);
     if (k) p.keyboard.push_back(*k);

@@ -100,12 +100,18 @@ std::shared_ptr<ChangeFileSystem::Entry> ChangeFileSystem::entry_at(const std::s
     return nullptr;
   }
   FileInfo info;
-  FileResult r = inner_->stat(key, &info);
-  if (!r.ok() || !info.exists || !info.is_regular) {
-    *error = !r.ok() ? r.error : info.is_directory ? EISDIR : ENOENT;
-    return nullptr;
+  if (const Pending* p = pending_of(key)) {
+    // Held: a file this layer knows, and no other program changes it.
+    info.exists = info.is_regular = true;
+    info.read_only = p->read_only;
+    info.size = p->size;
+  } else {
+    FileResult r = inner_->stat(key, &info);
+    if (!r.ok() || !info.exists || !info.is_regular) {
+      *error = !r.ok() ? r.error : info.is_directory ? EISDIR : ENOENT;
+      return nullptr;
+    }
   }
-  if (const Pending* p = pending_of(key)) info.size = p->size;
   if (info.size > kMaximumFileSize) {
     *error = EFBIG;
     return nullptr;
@@ -268,6 +274,7 @@ void ChangeFileSystem::hold(const std::string& key, Entry& e) {
   Pending& p = it->second;
   if (fresh) {
     p.journal = journal_path_;
+    p.read_only = e.read_only;
     p.size = p.cut = e.base_size;
     p.file_size = static_cast<int64_t>(e.base_size);
   }
@@ -553,18 +560,25 @@ void ChangeFileSystem::drop_journal(const std::string& key) {
 }
 
 FileResult ChangeFileSystem::write_held() {
-  std::set<std::string> keys;
-  for (const auto& [file_key, p] : pending_) keys.insert(p.journal);
+  // Written as a commit without held bytes writes them: not synced, the
+  // journals kept (replaying them writes the same bytes again), the files
+  // noted as changed for their journal's checkpoint.  A change open now
+  // reads the same bytes from the files from here on.
   FileResult result = file_value(0);
-  for (const std::string& key : keys) {
-    FileResult r = checkpoint_journal(key, false);
-    if (!r.ok() && result.ok()) result = r;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    FileResult r = write_pending(it->first, it->second, false);
+    if (!r.ok()) {
+      if (result.ok()) result = r;
+      ++it;
+      continue;
+    }
+    it = pending_.erase(it);
   }
   return result;
 }
 
 void ChangeFileSystem::set_deferred_writes(bool on) {
-  if (!on && depth_ == 0) write_held();
+  if (!on) write_held();
   deferred_writes_ = on;
 }
 
@@ -1107,11 +1121,9 @@ FileResult ChangeFileSystem::sync(int32_t file) {
 
 FileResult ChangeFileSystem::lock(int32_t file, LockKind kind) {
   // Another program may read the files once it holds a lock: they hold
-  // every landed byte by then.
-  if (depth_ == 0 && !pending_.empty()) {
-    FileResult w = write_held();
-    if (!w.ok()) return w;
-  }
+  // every landed byte by then (what fails to be written stays held, and
+  // its journal carries it).
+  if (!pending_.empty()) write_held();
   if (file < kOwnNumbers) return inner_->lock(file, kind);
   Open* o = find(file);
   if (o == nullptr) return file_error(EBADF);

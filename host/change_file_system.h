@@ -32,13 +32,17 @@
 // After a completed change they hold the bytes that the same calls
 // without this layer would have left.
 //
-// With deferred writes on (the process's own layer), step 2 waits for a
-// change without directory steps: its pages stay in this layer, per file
-// (the file's size, where its own bytes end, the landed pages over them),
-// and every read, size and stat through the layer sees them, as during a
-// change; the next checkpoint writes them.  A command then costs one
-// journal append.  A crash before the checkpoint leaves complete records,
-// which recovery carries out, as after a crash in step 2.
+// With deferred writes on (the process's own layer under the package
+// lock), step 2 waits for a change without directory steps: its pages stay
+// in this layer, per file (the file's size, where its own bytes end, the
+// landed pages over them), and every read, size and stat through the
+// layer sees them, as during a change, until write_held or a checkpoint
+// writes them.  A run of commands without a pause then costs one journal
+// append each, and a page that many of them change is written once.  A
+// crash before leaves complete records, which recovery carries out, as
+// after a crash in step 2.  Whatever may let another program look at the
+// files writes the held bytes first: the program waiting for or asking
+// after a key, a lock, a print command, the package lock let go.
 //
 // The journal stays while its files are in use: a checkpoint writes the
 // pages held back, syncs the files changed since the last one (at
@@ -46,10 +50,8 @@
 // layer checkpoints on its own after a change with directory steps, when
 // the journal passes kJournalCheckpointSize (used again from its start
 // then), before a file of a journal is changed outside it (a plain write,
-// a change through another journal), before a lock is taken or a print
-// command starts (another program may read the files then), and at
-// checkpoint_all (a program's end or exec, a change of directory: the
-// journal is removed then).  A checkpoint that fails keeps what it holds
+// a change through another journal), and at checkpoint_all (a program's
+// end or exec, a change of directory: the journal is removed then).  A checkpoint that fails keeps what it holds
 // and the journal as they are (the records still carry every landed
 // change), to be tried again at the next one.
 //
@@ -135,8 +137,9 @@ class ChangeFileSystem final : public FileSystem {
   // the process's own layer; off by default (a test's layer writes at once).
   // Turned off (the package lock let go), what is held is written first.
   void set_deferred_writes(bool on);
-  // Writes every landed byte held back to its file (a checkpoint of each
-  // journal that holds some, kept for its next change).
+  // Writes every landed byte held back to its file, as a commit without
+  // deferred writes does (nothing synced, the journals kept for their
+  // checkpoints): for whenever another program may look at the files.
   FileResult write_held();
 
   FileResult open(const std::string& path, OpenMode mode) override;
@@ -196,6 +199,7 @@ class ChangeFileSystem final : public FileSystem {
     uint64_t size = 0;
     uint64_t cut = 0;
     int64_t file_size = -1;  // the file's own size, -1 when not known
+    bool read_only = false;
     std::map<uint64_t, std::vector<uint8_t>> pages;
   };
 

@@ -11,8 +11,10 @@
 #include <functional>
 #include <random>
 
+#include "host/bios.h"
 #include "host/cached_file_system.h"
 #include "host/fault_file_system.h"
+#include "host/headless.h"
 #include "host/memory_file_system.h"
 #include "host/posix_file_system.h"
 
@@ -1045,6 +1047,20 @@ TEST(ChangeFileSystem, HeldBytesReachTheFilesBeforeAnythingElseSeesThem) {
          fs.close(z);
        }},
       {"deferred writes turned off", nullptr, [](ChangeFileSystem& fs) { fs.set_deferred_writes(false); }},
+      {"the program asks after a key", nullptr,
+       [](ChangeFileSystem& fs) {
+         start_headless();
+         set_file_system(&fs);
+         EXPECT_FALSE(bios_key_waiting(nullptr));
+         set_file_system(nullptr);
+       }},
+      {"write_held inside a change", nullptr,
+       [](ChangeFileSystem& fs) {
+         begin(fs, Durability::power);
+         ASSERT_TRUE(fs.write_held().ok());
+         put(fs, "pkg/A.IDX", 1000, pattern(10, 75));
+         ASSERT_TRUE(fs.abandon_change().ok());
+       }},
       {"a checkpoint", nullptr, [](ChangeFileSystem& fs) { ASSERT_TRUE(fs.checkpoint(kJournal).ok()); }},
   };
   for (const Trigger& t : triggers) {
@@ -1111,6 +1127,23 @@ FileImage one_page_changed() {
   std::fill(changed["pkg/A.IDX"].begin() + 512, changed["pkg/A.IDX"].begin() + 1024, 0xAA);
   std::fill(changed["pkg/SUB/M.DAT"].begin(), changed["pkg/SUB/M.DAT"].begin() + 100, 0xBB);
   return changed;
+}
+
+// The record checksum is the common CRC-32: its check value, and the same
+// as one byte at a time for every length and alignment.
+TEST(RecoverChange, ChecksumIsTheCommonCrc32) {
+  const std::string check = "123456789";
+  EXPECT_EQ(journal_crc32(std::span(reinterpret_cast<const uint8_t*>(check.data()), check.size())), 0xCBF43926u);
+  const std::vector<uint8_t> bytes = pattern(100, 77);
+  for (size_t from = 0; from < 9; ++from)
+    for (size_t n = 0; from + n <= bytes.size(); ++n) {
+      uint32_t c = 0xFFFFFFFFu;
+      for (size_t i = from; i < from + n; ++i) {
+        c ^= bytes[i];
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      }
+      ASSERT_EQ(journal_crc32(std::span(bytes).subspan(from, n)), c ^ 0xFFFFFFFFu) << from << " " << n;
+    }
 }
 
 TEST(RecoverChange, ReplaysTheCompleteRecordsOfTheGenerationOnly) {

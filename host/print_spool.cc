@@ -173,8 +173,7 @@ int print_file_on_host(const char* name, bool raw) {
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // The print command reads the file itself: every landed byte held in
   // the change layer goes to the files first.
-  if (ChangeFileSystem* change = selected_change_file_system(); change != nullptr && !change->in_change())
-    change->write_held();
+  if (ChangeFileSystem* change = selected_change_file_system()) change->write_held();
   pid_t pid = 0;
   const int spawned = ::posix_spawnp(&pid, "lp", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
