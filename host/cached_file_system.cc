@@ -241,12 +241,37 @@ FileResult CachedFileSystem::remove(const std::string& path) {
 
 // --- transfers ---
 
-FileResult CachedFileSystem::read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) {
+CachedFileSystem::Node* CachedFileSystem::node_for_read(int32_t file, int64_t offset, uint32_t count) {
+  if (open_.empty()) return nullptr;
   auto it = open_.find(file);
-  if (it == open_.end() || it->second.node == nullptr || it->second.mode == OpenMode::write || offset < 0 ||
-      count > kLargestCachedRead)
-    return inner_->read_at(file, offset, buffer, count);
-  return read_cached(file, it->second.node, static_cast<uint64_t>(offset), static_cast<uint8_t*>(buffer), count);
+  if (it == open_.end() || it->second.mode == OpenMode::write || offset < 0 || count > kLargestCachedRead)
+    return nullptr;
+  return it->second.node;
+}
+
+FileResult CachedFileSystem::read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) {
+  Node* node = node_for_read(file, offset, count);
+  if (node == nullptr) return inner_->read_at(file, offset, buffer, count);
+  return read_cached(file, node, static_cast<uint64_t>(offset), static_cast<uint8_t*>(buffer), count);
+}
+
+// The positioning step passes through (seek), so a read the blocks do not
+// answer is the file inside's whole; with no file open through the cache
+// (it is off) that is every read.
+FileResult CachedFileSystem::positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) {
+  if (open_.empty()) return inner_->positioned_read(file, offset, buffer, count);
+  return positioned_read_kept(file, offset, buffer, count);
+}
+
+FileResult CachedFileSystem::positioned_read_kept(int32_t file, int64_t offset, void* buffer, uint32_t count) {
+  Node* node = node_for_read(file, offset, count);
+  if (node == nullptr) return inner_->positioned_read(file, offset, buffer, count);
+  FileResult positioned = inner_->seek(file, offset);
+  if (!positioned.ok()) {
+    positioned.at_positioning = true;
+    return positioned;
+  }
+  return read_cached(file, node, static_cast<uint64_t>(offset), static_cast<uint8_t*>(buffer), count);
 }
 
 FileResult CachedFileSystem::read_cached(int32_t file, Node* node, uint64_t offset, uint8_t* out, uint32_t count) {

@@ -84,6 +84,7 @@ class CachedFileSystem final : public FileSystem {
   FileResult close(int32_t file) override;
   FileResult seek(int32_t file, int64_t offset) override { return inner_->seek(file, offset); }
   FileResult read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) override;
+  FileResult positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) override;
   FileResult write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) override;
   FileResult size(int32_t file) override { return inner_->size(file); }
   FileResult truncate(int32_t file, uint64_t size) override;
@@ -132,6 +133,10 @@ class CachedFileSystem final : public FileSystem {
   };
 
   void forget_unknown(int32_t file);
+  // The node whose kept blocks answer this read, or nullptr when the read
+  // goes to the file inside.
+  Node* node_for_read(int32_t file, int64_t offset, uint32_t count);
+  FileResult positioned_read_kept(int32_t file, int64_t offset, void* buffer, uint32_t count);
   // The node of an open file's device and inode, one more user counted;
   // nullptr for a file the cache does not keep (not a regular file).
   Node* use_node(int32_t file);

@@ -1063,6 +1063,14 @@ FileResult ChangeFileSystem::read_at(int32_t file, int64_t offset, void* buffer,
   return inner_->read_at(inner, offset, buffer, count);
 }
 
+FileResult ChangeFileSystem::positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) {
+  // Outside a change, with no landed pages held, a file of the layer
+  // inside is positioned and read there, as seek and read_at each do.
+  if (depth_ == 0 && file < kOwnNumbers && pending_.empty())
+    return inner_->positioned_read(file, offset, buffer, count);
+  return FileSystem::positioned_read(file, offset, buffer, count);
+}
+
 FileResult ChangeFileSystem::write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) {
   Open* o = file < kOwnNumbers && depth_ == 0 ? nullptr : find(file);
   if (depth_ == 0) {

@@ -147,6 +147,7 @@ class ChangeFileSystem final : public FileSystem {
   FileResult close(int32_t file) override;
   FileResult seek(int32_t file, int64_t offset) override;
   FileResult read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) override;
+  FileResult positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) override;
   FileResult write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) override;
   FileResult size(int32_t file) override;
   FileResult truncate(int32_t file, uint64_t size) override;

@@ -545,16 +545,21 @@ FileResult transfer_at(int16_t handle, int64_t offset, void* buffer, uint32_t co
     bad.at_positioning = true;
     return bad;
   }
-  if (!move_pointer) {
-    FileResult positioned = h->fs->seek(h->file, offset);
-    if (!positioned.ok()) {
-      FileResult d = dos_failure_of(positioned);
-      d.at_positioning = true;
-      return d;
+  FileResult r;
+  if (!move_pointer && !writing) {
+    // One call down the file system's layers for both steps.
+    r = h->fs->positioned_read(h->file, offset, buffer, count);
+  } else {
+    if (!move_pointer) {
+      FileResult positioned = h->fs->seek(h->file, offset);
+      if (!positioned.ok()) {
+        FileResult d = dos_failure_of(positioned);
+        d.at_positioning = true;
+        return d;
+      }
     }
+    r = writing ? h->fs->write_at(h->file, offset, buffer, count) : h->fs->read_at(h->file, offset, buffer, count);
   }
-  FileResult r = writing ? h->fs->write_at(h->file, offset, buffer, count)
-                         : h->fs->read_at(h->file, offset, buffer, count);
   if (!r.ok()) return dos_failure_of(r);
   note_work();
   if (move_pointer) h->position = static_cast<uint32_t>(static_cast<uint64_t>(offset) + static_cast<uint64_t>(r.value));

@@ -36,6 +36,11 @@ bool name_matches(const std::string& name, const std::string& path) {
 
 FileResult injected(FaultKind kind) { return file_error(error_of(kind)); }
 
+FileResult at_positioning(FileResult r) {
+  r.at_positioning = true;
+  return r;
+}
+
 }  // namespace
 
 void FaultFileSystem::fail_file(std::string_view name, FaultKind kind, uint32_t n, bool from_nth) {
@@ -136,6 +141,24 @@ FileResult FaultFileSystem::seek(int32_t file, int64_t offset) {
 FileResult FaultFileSystem::read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) {
   if (fires(FaultKind::read, file)) return injected(FaultKind::read);
   return inner_->read_at(file, offset, buffer, count);
+}
+
+// The positioning step and the read stay two operations here, each
+// counted and each able to fail, in that order.  Without aimed faults only
+// the countdowns are asked, which is every read of a program's run.
+FileResult FaultFileSystem::positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) {
+  if (!aimed_.empty()) return positioned_read_aimed(file, offset, buffer, count);
+  if (fault_fires(FaultKind::seek)) return at_positioning(injected(FaultKind::seek));
+  FileResult positioned = inner_->seek(file, offset);
+  if (!positioned.ok()) return at_positioning(positioned);
+  if (fault_fires(FaultKind::read)) return injected(FaultKind::read);
+  return inner_->read_at(file, offset, buffer, count);
+}
+
+FileResult FaultFileSystem::positioned_read_aimed(int32_t file, int64_t offset, void* buffer, uint32_t count) {
+  FileResult positioned = FaultFileSystem::seek(file, offset);
+  if (!positioned.ok()) return at_positioning(positioned);
+  return FaultFileSystem::read_at(file, offset, buffer, count);
 }
 
 FileResult FaultFileSystem::write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) {

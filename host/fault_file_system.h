@@ -66,6 +66,7 @@ class FaultFileSystem final : public FileSystem {
   FileResult close(int32_t file) override;
   FileResult seek(int32_t file, int64_t offset) override;
   FileResult read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) override;
+  FileResult positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) override;
   FileResult write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) override;
   FileResult size(int32_t file) override { return inner_->size(file); }
   FileResult truncate(int32_t file, uint64_t size) override;
@@ -98,6 +99,7 @@ class FaultFileSystem final : public FileSystem {
   // As above for an open file; its name is looked up only when a fault is
   // aimed at a name, so the plain read and write paths stay cheap.
   bool fires(FaultKind kind, int32_t file);
+  FileResult positioned_read_aimed(int32_t file, int64_t offset, void* buffer, uint32_t count);
   const std::string& name_of(int32_t file) const;
   void record(WriteRecord r);
 

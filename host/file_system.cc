@@ -17,6 +17,15 @@ FileResult FileSystem::seek(int32_t, int64_t offset) {
   return file_value(offset);
 }
 
+FileResult FileSystem::positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) {
+  FileResult positioned = seek(file, offset);
+  if (!positioned.ok()) {
+    positioned.at_positioning = true;
+    return positioned;
+  }
+  return read_at(file, offset, buffer, count);
+}
+
 FileResult FileSystem::stat_open(int32_t, FileInfo* info) {
   *info = FileInfo{};
   return file_error(ENOSYS);

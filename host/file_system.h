@@ -63,6 +63,12 @@ class FileSystem {
   // Reads up to `count` bytes at `offset`; the value is the count read (less
   // only at the end of the file).
   virtual FileResult read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) = 0;
+  // A positioned read as the DOS services make it: the positioning step
+  // (seek), then read_at; a failed positioning step comes back with
+  // at_positioning set and nothing read.  A layer that adds nothing to
+  // either step of this read hands the whole of it to the layer inside in
+  // one call, so that a block read costs one call per layer, not two.
+  virtual FileResult positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count);
   // Writes `count` bytes at `offset` (a gap before it reads as zeros); the
   // value is the count written.  ENOSPC when nothing more can be written.
   virtual FileResult write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) = 0;

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "host/bios.h"
+#include "host/cached_file_system.h"
+#include "host/change_file_system.h"
 #include "host/dos_files.h"
+#include "host/fault_file_system.h"
 #include "host/faults.h"
 #include "host/headless.h"
 #include "host/interrupt.h"
@@ -151,6 +154,78 @@ TEST_F(HostFiles, PositionedTransferFailuresMatchSeekThenTransfer) {
   EXPECT_EQ(dos_read_at(h, 0, buf, 4).count(), 4);
   EXPECT_EQ(std::string(buf, 4), "abcd");
   clear_faults();
+}
+
+// A positioned read answers alike whatever the layers under the DOS
+// services are doing: nothing open in them, the file cache on, a change
+// open (its own bytes read back), a landed change held in the change layer
+// (not yet on the file), a fault aimed at another file.  Each read is a
+// seek and a read to the fault countdowns.
+TEST_F(HostFiles, PositionedReadsAlikeInEveryLayerState) {
+  enum class State { plain, cached, in_change, held, aimed_elsewhere };
+  const State states[] = {State::plain, State::cached, State::in_change, State::held, State::aimed_elsewhere};
+  for (State state : states) {
+    SCOPED_TRACE(static_cast<int>(state));
+    clear_faults();
+    touch("Q.DAT", "abcd");
+    if (state == State::cached) set_file_cache_enabled(true);
+    if (state == State::aimed_elsewhere) default_fault_file_system().fail_file("OTHER.DAT", FaultKind::read, 1);
+    const int16_t h = dos_open("Q.DAT", OpenMode::read_write).handle();
+    ASSERT_GE(h, 5);
+    ChangeFileSystem* change = selected_change_file_system();
+    ASSERT_NE(change, nullptr);
+    if (state == State::held) change->set_deferred_writes(true);
+    if (state == State::in_change || state == State::held) {
+      ASSERT_TRUE(change->begin_change("Q.JNL", Durability::process).ok());
+      // Two blocks and a new size: a change the layer journals (and holds).
+      const bool written = dos_write_at(h, 0, "AB", 2).count() == 2 && dos_write_at(h, 600, "E", 1).count() == 1;
+      if (!written || state == State::held) {
+        if (written) EXPECT_TRUE(change->commit_change().ok());
+        if (!written) change->abandon_change();
+      }
+      ASSERT_TRUE(written);
+    }
+    const std::string first = state == State::in_change || state == State::held ? "ABcd" : "abcd";
+    // Bytes a change holds come from memory, and blocks the cache keeps
+    // from the cache, not (only) from a read of the file.
+    const bool reads_the_file = state == State::plain || state == State::aimed_elsewhere;
+    char buf[4] = {};
+    const uint32_t seeks = operations_seen(FaultKind::seek), reads = operations_seen(FaultKind::read);
+    EXPECT_EQ(dos_read_at(h, 0, buf, 4).count(), 4);
+    EXPECT_EQ(std::string(buf, 4), first);
+    EXPECT_EQ(operations_seen(FaultKind::seek), seeks + 1);
+    if (reads_the_file) EXPECT_EQ(operations_seen(FaultKind::read), reads + 1);
+    char tail[4] = {'z', 'z', 'z', 'z'};
+    const bool extended = state == State::in_change || state == State::held;
+    const int32_t size = extended ? 601 : 4;
+    EXPECT_EQ(dos_read_at(h, size - 2, tail, 4).count(), 2) << "cut short by the end of the file";
+    EXPECT_EQ(std::string(tail, 4), extended ? std::string("\0Ezz", 4) : std::string("cdzz"));
+    EXPECT_EQ(dos_read_at(h, size + 5, tail, 4).count(), 0) << "past the end";
+    FileResult r = dos_read_at(h, -512, buf, 4);
+    EXPECT_EQ(r.error, kDosErrorInvalid);
+    EXPECT_TRUE(r.at_positioning);
+    fail_nth(FaultKind::seek, 1);
+    r = dos_read_at(h, 0, buf, 4);
+    EXPECT_EQ(r.error, kDosErrorInvalid);
+    EXPECT_TRUE(r.at_positioning);
+    if (reads_the_file) {
+      fail_nth(FaultKind::read, 1);
+      r = dos_read_at(h, 0, buf, 4);
+      EXPECT_EQ(r.error, kDosErrorBadHandle);
+      EXPECT_FALSE(r.at_positioning);
+    }
+    EXPECT_EQ(dos_read_at(h, 0, buf, 4).count(), 4);
+    EXPECT_EQ(std::string(buf, 4), first);
+    if (state == State::in_change) EXPECT_TRUE(change->abandon_change().ok());
+    EXPECT_TRUE(dos_close(h).ok());
+    if (state == State::held) {
+      change->set_deferred_writes(false);
+      std::ifstream in("Q.DAT");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).substr(0, 4), "ABcd") << "written when let go";
+    }
+    set_file_cache_enabled(false);
+    clear_faults();
+  }
 }
 
 TEST_F(HostFiles, NamesResolveIgnoringCase) {

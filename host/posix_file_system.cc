@@ -20,10 +20,11 @@ FileResult done(int r) { return r == 0 ? file_value(0) : from_errno(); }
 // Moves count bytes (at most 2 GiB) between the buffer and the file at the
 // offset, through short transfers and interruptions.  A read stops at the
 // end of the file; a write that moves nothing is a full disk.
-FileResult transfer_all(int fd, uint8_t* bytes, uint32_t count, int64_t offset, bool writing) {
+// `done_count` bytes of it may have moved already.
+FileResult transfer_all(int fd, uint8_t* bytes, uint32_t count, int64_t offset, bool writing,
+                        uint32_t done_count = 0) {
   if (offset < 0) return file_error(EINVAL);
   if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
-  uint32_t done_count = 0;
   while (done_count < count) {
     const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(done_count);
     const ssize_t r = writing ? ::pwrite(fd, bytes + done_count, count - done_count, at)
@@ -70,7 +71,26 @@ class PosixFileSystem final : public FileSystem {
   FileResult close(int32_t file) override { return done(::close(file)); }
 
   FileResult read_at(int32_t file, int64_t offset, void* buffer, uint32_t count) override {
-    return transfer_all(file, static_cast<uint8_t*>(buffer), count, offset, false);
+    // A block read inside the file is one whole pread; anything else (the
+    // end of the file, an interruption, an error) takes the loop.
+    uint32_t done_count = 0;
+    if (offset >= 0 && count > 0 && count <= 0x7FFFFFFF) {
+      const ssize_t r = ::pread(file, buffer, count, static_cast<off_t>(offset));
+      if (r == static_cast<ssize_t>(count) || r == 0) return file_value(r);
+      if (r > 0) done_count = static_cast<uint32_t>(r);
+      if (r < 0 && errno != EINTR) return from_errno();
+    }
+    return transfer_all(file, static_cast<uint8_t*>(buffer), count, offset, false, done_count);
+  }
+
+  // The positioning step is the range check of every file system's seek.
+  FileResult positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) override {
+    FileResult positioned = FileSystem::seek(file, offset);
+    if (!positioned.ok()) {
+      positioned.at_positioning = true;
+      return positioned;
+    }
+    return PosixFileSystem::read_at(file, offset, buffer, count);
   }
 
   FileResult write_at(int32_t file, int64_t offset, const void* buffer, uint32_t count) override {
