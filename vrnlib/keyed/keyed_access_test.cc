@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "host/dos_files.h"
 #include "tests/support/keyed_test_support.h"
+#include "vrnlib/keyed/keyed_page.h"
 
 namespace {
 
@@ -406,6 +407,45 @@ TEST_F(KeyedAccess, PreconditionsRefuseQuietly) {
   EXPECT_EQ(p.close(), 0);
   EXPECT_EQ(vrn::keyed_slot(0).open, 0);
   EXPECT_EQ(host::dos_open_handle_count(), 0);
+}
+
+// A page read is used only when its kind, count and every key length
+// (1 to 59 bytes, from the offsets) are sound; one bad key anywhere in a
+// full page makes the whole page unsound.
+TEST(KeyedPage, SoundnessByKindCountAndEveryKeyLength) {
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    int count;
+    int bad_key;      // 0: every key 2 bytes long; else this key gets `bad_length`
+    int bad_length;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"empty leaf", vrn::kLeaf, 0, 0, 0, true},
+      {"full internal page", vrn::kInternal, 81, 0, 0, true},
+      {"kind 2", 2, 3, 0, 0, false},
+      {"82 keys", vrn::kLeaf, 82, 0, 0, false},
+      {"first key 59 bytes", vrn::kLeaf, 3, 1, 59, true},
+      {"first key 60 bytes", vrn::kLeaf, 3, 1, 60, false},
+      {"middle key 1 byte", vrn::kLeaf, 40, 20, 1, true},
+      {"middle key 0 bytes", vrn::kLeaf, 40, 20, 0, false},
+      {"last key of a full page 0 bytes", vrn::kLeaf, 81, 81, 0, false},
+      {"last key of a full page 60 bytes", vrn::kLeaf, 81, 81, 60, false},
+      {"offsets going back", vrn::kLeaf, 3, 2, -1, false},
+  };
+  for (const Case& c : cases) {
+    uint8_t page[512] = {};
+    page[vrn::kPageKind] = c.kind;
+    page[vrn::kPageCount] = static_cast<uint8_t>(c.count);
+    // Offsets are bytes: lay them out modulo 256 as a damaged page may.
+    int offset = 1;
+    for (int k = 1; k <= c.count + 1 && k < 83; ++k) {
+      page[vrn::kPageOffsets + k] = static_cast<uint8_t>(offset);
+      offset += k == c.bad_key ? c.bad_length : 2;
+    }
+    EXPECT_EQ(vrn::page_is_sound(page), c.sound) << c.what;
+  }
 }
 
 }  // namespace

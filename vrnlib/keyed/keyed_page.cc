@@ -36,10 +36,14 @@ bool page_is_sound(const uint8_t* page) {
   if (n > kMaxKeysPerPage) return false;
   if (n == 0) return true;
   if (key_offset(page, 1) != 1) return false;
-  for (int k = 1; k <= n; ++k) {
-    int length = key_offset(page, k + 1) - key_offset(page, k);
-    if (length < 1 || length > 59) return false;
-  }
+  // Every page read is checked, so the lengths are checked all at once,
+  // without a branch per key, in 16 bits (a length is -255 to 255): one
+  // below 1 wraps to a large value.
+  const uint8_t* offsets = page + kPageOffsets;
+  uint16_t unsound = 0;
+  for (int k = 1; k <= n; ++k)
+    unsound |= static_cast<uint16_t>(static_cast<uint16_t>(offsets[k + 1] - offsets[k] - 1) > 58);
+  if (unsound != 0) return false;
   // The end offset is a byte, so the last key ends at 254 + 255 < 512.
   return true;
 }
