@@ -46,13 +46,14 @@
 //
 // The journal stays while its files are in use: a checkpoint writes the
 // pages held back, syncs the files changed since the last one (at
-// "power") and empties it.  The
-// layer checkpoints on its own after a change with directory steps, when
-// the journal passes kJournalCheckpointSize (used again from its start
-// then), before a file of a journal is changed outside it (a plain write,
-// a change through another journal), and at checkpoint_all (a program's
-// end or exec, a change of directory: the journal is removed then).  A checkpoint that fails keeps what it holds
-// and the journal as they are (the records still carry every landed
+// "power") and empties it.  The layer checkpoints on its own after a
+// change with directory steps (and before one, when the journal holds
+// others), when the journal passes kJournalCheckpointSize (used again
+// from its start then), before a file of a journal is changed outside it
+// (a plain write, a change through another journal), and at
+// checkpoint_all (a program's end or exec, a change of directory: the
+// journal is removed then).  A checkpoint that fails keeps the held bytes
+// and the journal as they are (its records still carry every landed
 // change), to be tried again at the next one.
 //
 // What a caller sees:
@@ -71,7 +72,8 @@
 //     result's value is 1: the journal is left
 //     for recover_change, which brings the files to the state after the
 //     change (begin_change gives EEXIST until then).  A failed checkpoint
-//     after a landed change gives value 2: the change stands;
+//     after a landed change gives value 2: the change stands (a journal
+//     that holds nothing back is then left for recovery too);
 //   - an inner abandon_change throws away everything held so far, and the
 //     outermost commit_change then fails with ECANCELED;
 //   - a file created, or opened under a name it got, in a change carries a

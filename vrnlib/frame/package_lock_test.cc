@@ -231,5 +231,52 @@ TEST(PackageLockOnDisk, TheExclusiveHolderAloneCachesFiles) {
   EXPECT_FALSE(cache.enabled());
 }
 
+// The exclusive holder's changes may stay in the change layer after they
+// landed; letting go of the lock puts them in the files for whoever takes
+// it next.
+TEST(PackageLockOnDisk, LettingGoPutsHeldChangesInTheFiles) {
+  test_support::ScratchDirectory scratch;
+  ASSERT_TRUE(scratch.make("/tmp/vrn_lock_XXXXXX"));
+  const std::string path = scratch.path() + "/A.DAT";
+  host::FileSystem& disk = host::posix_file_system();
+  auto on_disk = [&] {
+    std::string bytes(1024, '\0');
+    const host::FileResult f = disk.open(path, host::OpenMode::read);
+    if (!f.ok()) return std::string();
+    const host::FileResult r = disk.read_at(static_cast<int32_t>(f.value), 0, bytes.data(), 1024);
+    disk.close(static_cast<int32_t>(f.value));
+    bytes.resize(r.ok() ? static_cast<size_t>(r.value) : 0);
+    return bytes;
+  };
+  const std::string before(1024, 'a'), after = std::string(600, 'b') + std::string(424, 'a');
+  {
+    const host::FileResult f = disk.create(path, true);
+    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(disk.write_at(static_cast<int32_t>(f.value), 0, before.data(), 1024).ok());
+    disk.close(static_cast<int32_t>(f.value));
+  }
+  host::ChangeFileSystem& own = host::default_change_file_system();
+  PackageLock lock;
+  ASSERT_EQ(take_package_lock(own, scratch.path(), host::LockKind::exclusive, holder("vrn", 3, 9), &lock),
+            LockState::held);
+  ASSERT_TRUE(own.begin_change(scratch.path() + "/A.JNL", host::Durability::process).ok());
+  const host::FileResult f = own.open(path, host::OpenMode::read_write);
+  ASSERT_TRUE(f.ok());
+  const int32_t file = static_cast<int32_t>(f.value);
+  ASSERT_TRUE(own.write_at(file, 0, after.data(), 600).ok());  // two blocks: through the journal
+  ASSERT_TRUE(own.commit_change().ok());
+  std::string seen(1024, '\0');
+  ASSERT_EQ(own.read_at(file, 0, seen.data(), 1024).value, 1024);
+  own.close(file);
+  EXPECT_EQ(seen, after);
+  EXPECT_EQ(on_disk(), before);  // held in the layer
+  release_package_lock(&lock);
+  EXPECT_EQ(on_disk(), after);
+  ASSERT_TRUE(own.checkpoint_all().ok());
+  host::FileInfo info;
+  ASSERT_TRUE(disk.stat(scratch.path() + "/A.JNL", &info).ok());
+  EXPECT_FALSE(info.exists);
+}
+
 }  // namespace
 }  // namespace vrn
