@@ -464,7 +464,7 @@ FileResult ChangeFileSystem::open_journal(const std::string& key, JournalState**
     inner_->remove(key);
     return r;
   }
-  j.end = kJournalHeaderSize;
+  j.end = j.room = kJournalHeaderSize;
   *made = true;
   *out = &journals_.emplace(key, std::move(j)).first->second;
   return file_value(0);
@@ -835,8 +835,23 @@ FileResult ChangeFileSystem::commit_change() {
       return commit_failure(r.error);
     }
   }
-  const std::vector<uint8_t> record = encode_journal_change(change, j->generation, j->sequence + 1);
-  r = write_whole(*inner_, j->file, j->end, record.data(), record.size());
+  std::vector<uint8_t> record = encode_journal_change(change, j->generation, j->sequence + 1);
+  const size_t record_size = record.size();
+  // A journal that grows by a record at each change makes each sync at
+  // "power" write its new size as well.  It grows ahead instead, by zeros
+  // (which end a journal's reading) up to the next kJournalGrowth, so that
+  // most records overwrite its space in place (with deferred writes: the
+  // process's own layer, whose journal lives for a run of commands).
+  const uint64_t record_end = j->end + record_size;
+  if (power && deferred_writes_ && record_end > j->room) {
+    const uint64_t ahead =
+        std::min<uint64_t>((record_end + kJournalGrowth - 1) / kJournalGrowth * kJournalGrowth, kJournalCheckpointSize);
+    if (ahead > record_end) record.resize(static_cast<size_t>(ahead - j->end), 0);
+  }
+  r = inner_->write_at(j->file, static_cast<int64_t>(j->end), record.data(), static_cast<uint32_t>(record.size()));
+  // Short is a full disk, unless the record itself went down whole.
+  if (r.ok() && static_cast<uint64_t>(r.value) < record_size) r = file_error(ENOSPC);
+  if (r.ok()) j->room = std::max<uint64_t>(j->room, j->end + static_cast<uint64_t>(r.value));
   if (r.ok() && power) r = inner_->sync_data(j->file);
   if (r.ok() && power && !j->synced_once) sync_directory(*inner_, directory_key_);
   if (!r.ok()) {
@@ -853,6 +868,7 @@ FileResult ChangeFileSystem::commit_change() {
       if (!write_whole(*inner_, j->file, j->end, zeros, sizeof zeros).ok() &&
           !inner_->truncate(j->file, j->end).ok())
         left = 1;
+      j->room = std::min(j->room, j->end);  // perhaps cut there
       if (left == 1) {
         // The journal is no longer one this layer can vouch for.
         drop_journal(journal_path_);
@@ -863,7 +879,7 @@ FileResult ChangeFileSystem::commit_change() {
   }
   j->synced_once = j->synced_once || power;
   const uint64_t record_at = j->end;
-  j->end += record.size();
+  j->end += record_size;
   ++j->sequence;
 
   if (deferred) {

@@ -254,6 +254,7 @@ class ChangeFileSystem final : public FileSystem {
   struct JournalState {
     int32_t file = -1;
     uint64_t end = 0;  // where the next record goes
+    uint64_t room = 0;  // its size as far as known: written up to here
     uint32_t generation = 0;
     uint32_t sequence = 0;
     bool synced_once = false;  // its directory synced since it was made

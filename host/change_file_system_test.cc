@@ -1005,6 +1005,56 @@ TEST(ChangeFileSystem, AFullDiskAtACheckpointKeepsTheHeldChanges) {
   }
 }
 
+// At power the process's own journal grows ahead by zeros: the next
+// records overwrite its space without changing its size.  Zeros that do
+// not get written cost nothing; a record cut short is a full disk.
+TEST(ChangeFileSystem, AHeldJournalAtPowerGrowsAhead) {
+  for (uint32_t short_by : {0u, 1u, 2u}) {  // the grown write whole; the record only; less
+    SCOPED_TRACE(short_by);
+    MemoryFileSystem mem;
+    mem.load(start_image());
+    FaultFileSystem fault(&mem);
+    ChangeFileSystem fs(&fault);
+    fs.set_deferred_writes(true);
+    begin(fs, Durability::power);
+    put(fs, "pkg/A.IDX", 0, pattern(600, 80));
+    const FileImage before = mem.image();
+    uint32_t record = 0;
+    if (short_by > 0) {
+      // The record's size: the same change encoded as the layer will.
+      JournalChange c;
+      c.durability = Durability::power;
+      std::vector<uint8_t> bytes = pattern(2048, 1);
+      std::copy_n(pattern(600, 80).begin(), 600, bytes.begin());
+      c.files.push_back(JournalFile{"A.IDX", 2048, 2048, {JournalRange{0, slice(bytes, 0, 1024)}}});
+      record = static_cast<uint32_t>(encode_journal_change(c, 1, 1).size());
+      fault.shorten_write(2, short_by == 1 ? record : record - 1, "CHANGE.JNL");  // after its header
+    }
+    const FileResult r = fs.commit_change();
+    if (short_by == 2) {
+      EXPECT_EQ(r.error, ENOSPC);
+      EXPECT_TRUE(files_of(mem.image()) == files_of(before));
+      continue;
+    }
+    ASSERT_TRUE(r.ok());
+    const size_t grown = mem.image()[kJournal].size();
+    EXPECT_EQ(grown, short_by == 0 ? kJournalGrowth : kJournalHeaderSize + record);
+    for (int i = 0; i < 3; ++i) {
+      begin(fs, Durability::power);
+      put(fs, "pkg/A.IDX", 512 * i, pattern(600, static_cast<uint8_t>(81 + i)));
+      ASSERT_TRUE(fs.commit_change().ok());
+    }
+    EXPECT_EQ(mem.image()[kJournal].size(), kJournalGrowth);
+    MemoryFileSystem copy;
+    load_copy(copy, mem.image());
+    RecoveryReport report;
+    ASSERT_TRUE(recover_change(copy, kJournal, kSubs, &report).ok()) << report.message;
+    EXPECT_EQ(report.changes_replayed, 4);
+    ASSERT_TRUE(fs.checkpoint_all().ok());
+    EXPECT_TRUE(mem.image() == copy.image());
+  }
+}
+
 // Whatever lets another layer or program see the files, or changes them
 // other than through the journal, writes the held bytes first; what comes
 // after reads and lands as the same calls without the layer leave.

@@ -10,7 +10,8 @@
 // stays while its files are in use, records are appended one after the
 // other, and after a checkpoint it is used again from its start with a new
 // generation in its header, which makes every older record stale (so an
-// overwrite never changes the journal's size).
+// overwrite never changes the journal's size).  Zeros may follow the last
+// record (room made ahead); like a stale record, they end the reading.
 //
 // A journal names files of its own directory and of subdirectories of it
 // that its opener allowed, by paths relative to its directory whose every
@@ -96,6 +97,10 @@ inline constexpr uint32_t kJournalMaxPath = 128;  // a relative path's bytes
 inline constexpr uint64_t kJournalMaxSize = 256u << 20;
 // Past this size a journal is checkpointed and used again from its start.
 inline constexpr uint64_t kJournalCheckpointSize = 1u << 20;
+// At "power" the process's own journals are grown ahead by zeros to a
+// multiple of this (up to kJournalCheckpointSize), so that a record's sync
+// seldom has a new size to write as well.
+inline constexpr uint64_t kJournalGrowth = 64u << 10;
 
 enum class JournalStepKind : uint8_t { rename = 1, create = 2, remove = 3 };
 
