@@ -105,7 +105,9 @@ TEST_F(ChartValuesTest, GroupBarsComeFromTheGroupFile) {
   ASSERT_EQ(open_price_file("$TECH", 1, &file, &handle), 0);
   ASSERT_EQ(file.kind, kGroupDataFile);
   for (size_t i = 0; i < group.size(); ++i) {
-    if (i > 0) ASSERT_GT(group[i].day, group[i - 1].day);
+    if (i > 0) {
+      ASSERT_GT(group[i].day, group[i - 1].day);
+    }
     PriceRecord r;
     ASSERT_EQ(read_price_day(i == 0, handle, file.security_type[0], 'D', file.first_date,
                              static_cast<DayNumber>(group[i].day), &r), 0);

@@ -82,7 +82,9 @@ TEST_F(DataIoTest, ImportCutShortAtAnyWriteLeavesEachSecurityBeforeOrAfter) {
       const host::RecoveryReport recovery = recover_package_journal();
       // A pair's own journal is played back when the pair is next opened.
       for (const auto& [name, bytes] : restarted.image())
-        if (name.ends_with(".JNL")) EXPECT_TRUE(layer.recover_change(name, nullptr).ok()) << name;
+        if (name.ends_with(".JNL")) {
+          EXPECT_TRUE(layer.recover_change(name, nullptr).ok()) << name;
+        }
       host::set_file_system(nullptr);
       EXPECT_NE(recovery.outcome, host::RecoveryReport::Outcome::refused) << cut;
       EXPECT_NE(recovery.outcome, host::RecoveryReport::Outcome::failed) << cut;

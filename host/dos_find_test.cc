@@ -129,10 +129,18 @@ TEST_F(DosFind, RenamesAndRemovesDuringASearch) {
   FindData f;
   for (int r = dos_find_first("T\\*.DTA", 0, &f); r == 0; r = dos_find_next(&f)) {
     seen.push_back(f.name);
-    if (f.name == "A.DTA") ASSERT_TRUE(dos_rename("T\\A.DTA", "T\\Z.DTA").ok());    // to a later place
-    if (f.name == "B.DTA") ASSERT_TRUE(dos_delete("T\\B.DTA").ok());                // itself
-    if (f.name == "C.DTA") ASSERT_TRUE(dos_delete("T\\E.DTA").ok());                // one ahead
-    if (f.name == "D.DTA") ASSERT_TRUE(fs_.inner.rename("T/F.DTA", "T/0.DTA").ok());  // underneath, ahead
+    if (f.name == "A.DTA") {
+      ASSERT_TRUE(dos_rename("T\\A.DTA", "T\\Z.DTA").ok());    // to a later place
+    }
+    if (f.name == "B.DTA") {
+      ASSERT_TRUE(dos_delete("T\\B.DTA").ok());                // itself
+    }
+    if (f.name == "C.DTA") {
+      ASSERT_TRUE(dos_delete("T\\E.DTA").ok());                // one ahead
+    }
+    if (f.name == "D.DTA") {
+      ASSERT_TRUE(fs_.inner.rename("T/F.DTA", "T/0.DTA").ok());  // underneath, ahead
+    }
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"A.DTA", "B.DTA", "C.DTA", "D.DTA"}));
   EXPECT_EQ(search("T\\*.DTA", 0), (std::vector<std::string>{"0.DTA", "C.DTA", "D.DTA", "Z.DTA"}));
@@ -174,7 +182,9 @@ TEST_F(DosFind, NameMapFollowsOwnChangesAndChangesUnderneath) {
       dos_close(made.handle());
       ASSERT_TRUE(dos_mkdir("T\\S" + std::to_string(i)).ok());
     }
-    if (i % 10 == 5) ASSERT_TRUE(dos_delete("T\\g" + std::to_string(i - 1) + ".DTA").ok());
+    if (i % 10 == 5) {
+      ASSERT_TRUE(dos_delete("T\\g" + std::to_string(i - 1) + ".DTA").ok());
+    }
   }
   EXPECT_EQ(fs_.listings - before, 1);
   EXPECT_EQ(resolved("T\\g7.DTA"), "T/G7.dta");

@@ -180,7 +180,9 @@ TEST_F(HostFiles, PositionedReadsAlikeInEveryLayerState) {
       // Two blocks and a new size: a change the layer journals (and holds).
       const bool written = dos_write_at(h, 0, "AB", 2).count() == 2 && dos_write_at(h, 600, "E", 1).count() == 1;
       if (!written || state == State::held) {
-        if (written) EXPECT_TRUE(change->commit_change().ok());
+        if (written) {
+          EXPECT_TRUE(change->commit_change().ok());
+        }
         if (!written) change->abandon_change();
       }
       ASSERT_TRUE(written);
@@ -194,7 +196,9 @@ TEST_F(HostFiles, PositionedReadsAlikeInEveryLayerState) {
     EXPECT_EQ(dos_read_at(h, 0, buf, 4).count(), 4);
     EXPECT_EQ(std::string(buf, 4), first);
     EXPECT_EQ(operations_seen(FaultKind::seek), seeks + 1);
-    if (reads_the_file) EXPECT_EQ(operations_seen(FaultKind::read), reads + 1);
+    if (reads_the_file) {
+      EXPECT_EQ(operations_seen(FaultKind::read), reads + 1);
+    }
     char tail[4] = {'z', 'z', 'z', 'z'};
     const bool extended = state == State::in_change || state == State::held;
     const int32_t size = extended ? 601 : 4;
@@ -216,7 +220,9 @@ TEST_F(HostFiles, PositionedReadsAlikeInEveryLayerState) {
     }
     EXPECT_EQ(dos_read_at(h, 0, buf, 4).count(), 4);
     EXPECT_EQ(std::string(buf, 4), first);
-    if (state == State::in_change) EXPECT_TRUE(change->abandon_change().ok());
+    if (state == State::in_change) {
+      EXPECT_TRUE(change->abandon_change().ok());
+    }
     EXPECT_TRUE(dos_close(h).ok());
     if (state == State::held) {
       change->set_deferred_writes(false);

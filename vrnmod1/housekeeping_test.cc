@@ -746,7 +746,9 @@ TEST_F(Housekeeping, ReduceWithALeftoverTemporaryFileAsksToRemoveIt) {
     EXPECT_EQ(host::screen_text(), before_screen);
     EXPECT_EQ(file_bytes(pkg.ticker("IBM.DTA")), c.reduced ? reduced : ibm);
     EXPECT_EQ(pkg.exists(pkg.ticker("QORTEMP.DTA")), !c.reduced);
-    if (!c.reduced) EXPECT_EQ(file_bytes(pkg.ticker("QORTEMP.DTA")), leftover);
+    if (!c.reduced) {
+      EXPECT_EQ(file_bytes(pkg.ticker("QORTEMP.DTA")), leftover);
+    }
   }
   expect_list_sound();
 }

@@ -299,7 +299,9 @@ TEST_F(KeyedAccess, LeafMergesOnlyBelowTheLimit) {
     EXPECT_EQ(vrn::page_count(leaf), c.merged ? 17 + c.right_keys : 17);
     EXPECT_EQ(vrn::page_end_offset(leaf), c.merged ? 219 : 120);
     EXPECT_EQ(vrn::page_count(idx.data() + 512), c.merged ? 1 : 2) << "root keys";
-    if (c.merged) EXPECT_EQ(get_uword(idx.data(), 20), 5) << "the absorbed page is free";
+    if (c.merged) {
+      EXPECT_EQ(get_uword(idx.data(), 20), 5) << "the absorbed page is free";
+    }
     vrn::KeyedCheck report;
     EXPECT_TRUE(p.check(&report)) << report.message;
     p.close();
@@ -361,7 +363,9 @@ TEST_F(KeyedAccess, LongerSeparatorSplitsAFullParent) {
   EXPECT_EQ(report.depth[0], 3) << "the root split";
   for (const auto& leaf : leaves)
     for (const auto& k : leaf)
-      if (k != "B") EXPECT_GT(p.call('G', k), 0) << k;
+      if (k != "B") {
+        EXPECT_GT(p.call('G', k), 0) << k;
+      }
 }
 
 TEST_F(KeyedAccess, FailedOpenLeavesTheSlotClosed) {

@@ -401,6 +401,8 @@ TEST(KeyedRepairTest, AJournalLeftBesideThePairIsPlayedBackOrKeptAside) {
     after.erase("D1");
     EXPECT_EQ(after, pair.before);
     EXPECT_EQ(report.aside_journal, spoiled ? pair.base + ".JN1" : std::string());
-    if (spoiled) EXPECT_EQ(file_bytes(pair.base + ".JN1"), journal);
+    if (spoiled) {
+      EXPECT_EQ(file_bytes(pair.base + ".JN1"), journal);
+    }
   }
 }
