@@ -68,6 +68,7 @@ int32_t ChangeFileSystem::add_own(Open o) {
 }
 
 void ChangeFileSystem::put_open(int32_t number, Open o) {
+  pending_changed();
   if (auto it = open_.find(number); it != open_.end()) {
     it->second = std::move(o);
     return;
@@ -236,6 +237,15 @@ ChangeFileSystem::Pending* ChangeFileSystem::pending_of(const std::string& key) 
   return it == pending_.end() ? nullptr : &it->second;
 }
 
+const ChangeFileSystem::Pending* ChangeFileSystem::held_of(Open& o) {
+  if (pending_.empty()) return nullptr;
+  if (o.held_stamp != pending_stamp_) {
+    o.held = pending_of(o.path);
+    o.held_stamp = pending_stamp_;
+  }
+  return o.held;
+}
+
 FileResult ChangeFileSystem::pending_read(const Pending& p, int32_t inner, int64_t offset, uint8_t* out,
                                           uint32_t count) {
   if (offset < 0) return file_error(EINVAL);
@@ -270,6 +280,7 @@ FileResult ChangeFileSystem::pending_read(const Pending& p, int32_t inner, int64
 }
 
 void ChangeFileSystem::hold(const std::string& key, Entry& e) {
+  pending_changed();
   auto [it, fresh] = pending_.try_emplace(key);
   Pending& p = it->second;
   if (fresh) {
@@ -497,6 +508,7 @@ FileResult ChangeFileSystem::checkpoint_journal(const std::string& key, bool rem
   }
   if (!r.ok()) return r;
   for (const std::string& file_key : written_now) pending_.erase(file_key);
+  pending_changed();
   for (const std::string& file_key : j.changed)
     if (auto jt = journaled_.find(file_key); jt != journaled_.end() && jt->second == key) journaled_.erase(jt);
   const bool power = j.power;
@@ -552,6 +564,7 @@ void ChangeFileSystem::drop_journal(const std::string& key) {
     }
     write_pending(pt->first, pt->second, false);
     pt = pending_.erase(pt);
+    pending_changed();
   }
   inner_->close(it->second.file);
   for (auto jt = journaled_.begin(); jt != journaled_.end();)
@@ -573,6 +586,7 @@ FileResult ChangeFileSystem::write_held() {
       continue;
     }
     it = pending_.erase(it);
+    pending_changed();
   }
   return result;
 }
@@ -954,6 +968,7 @@ FileResult ChangeFileSystem::commit_change() {
 }
 
 void ChangeFileSystem::end_change(bool landed) {
+  pending_changed();  // open files may stand at other paths after it
   for (const std::shared_ptr<Entry>& e : entries_)
     if (e->base_file >= 0 && !e->base_borrowed) inner_->close(e->base_file);
   for (auto& [number, o] : open_) {
@@ -1072,7 +1087,7 @@ FileResult ChangeFileSystem::read_at(int32_t file, int64_t offset, void* buffer,
   }
   const int32_t inner = file < kOwnNumbers ? file : o->inner;
   if (inner < 0) return file_error(EBADF);
-  if (const Pending* p = pending_of(o->path)) {
+  if (const Pending* p = held_of(*o)) {
     if (o->mode == OpenMode::write) return file_error(EBADF);
     return pending_read(*p, inner, offset, static_cast<uint8_t*>(buffer), count);
   }
@@ -1080,10 +1095,20 @@ FileResult ChangeFileSystem::read_at(int32_t file, int64_t offset, void* buffer,
 }
 
 FileResult ChangeFileSystem::positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) {
-  // Outside a change, with no landed pages held, a file of the layer
-  // inside is positioned and read there, as seek and read_at each do.
-  if (depth_ == 0 && file < kOwnNumbers && pending_.empty())
-    return inner_->positioned_read(file, offset, buffer, count);
+  // Outside a change, a file with no landed bytes held is positioned and
+  // read in the file inside, as seek and read_at each do: a file of the
+  // layer inside by its own number, one of this layer's own numbers by
+  // the file it has inside.
+  if (depth_ == 0) {
+    if (file < kOwnNumbers && pending_.empty()) return inner_->positioned_read(file, offset, buffer, count);
+    Open* o = find(file);
+    if (o == nullptr) {
+      if (file < kOwnNumbers) return inner_->positioned_read(file, offset, buffer, count);
+    } else if (!o->entry && held_of(*o) == nullptr) {
+      const int32_t inner = file < kOwnNumbers ? file : o->inner;
+      if (inner >= 0) return inner_->positioned_read(inner, offset, buffer, count);
+    }
+  }
   return FileSystem::positioned_read(file, offset, buffer, count);
 }
 
@@ -1213,6 +1238,7 @@ FileResult ChangeFileSystem::rename(const std::string& from, const std::string& 
       const std::string a = key_of(from), b = key_of(to);
       for (auto& [number, o] : open_)
         if (o.path == a) o.path = b;
+      pending_changed();
     }
     return r;
   }

@@ -187,11 +187,16 @@ class ChangeFileSystem final : public FileSystem {
     int32_t base_file = -1;  // the origin open for reading
     bool base_borrowed = false;  // base_file is a caller's file, not closed here
   };
+  struct Pending;
   struct Open {
     std::string path;
     OpenMode mode = OpenMode::read;
     std::shared_ptr<Entry> entry;  // in a change, once touched
     int32_t inner = -1;            // own numbers: the file inside, after commit
+    // The landed bytes held for `path` as last looked up, good while
+    // held_stamp equals the layer's pending_stamp_.
+    const Pending* held = nullptr;
+    uint64_t held_stamp = 0;
   };
 
   // Landed bytes of a file that its file does not hold yet (deferred
@@ -208,6 +213,11 @@ class ChangeFileSystem final : public FileSystem {
 
   static std::string key_of(const std::string& path);
   Pending* pending_of(const std::string& key);
+  // pending_of(o.path), looked up again only after the held files or the
+  // open files' paths changed.
+  const Pending* held_of(Open& o);
+  // Every Open's remembered held bytes are stale from here on.
+  void pending_changed() { ++pending_stamp_; }
   // Reads through the held pages, the rest from `inner` (a file of the
   // file system inside open for reading).
   FileResult pending_read(const Pending& p, int32_t inner, int64_t offset, uint8_t* out, uint32_t count);
@@ -287,6 +297,7 @@ class ChangeFileSystem final : public FileSystem {
   bool direct_block_writes_ = false;
   bool deferred_writes_ = false;
   std::unordered_map<std::string, Pending> pending_;  // by file key
+  uint64_t pending_stamp_ = 1;
   std::map<std::string, JournalState> journals_;      // by key
   std::unordered_map<std::string, std::string> journaled_;  // file key -> its journal's key
   std::map<std::string, std::shared_ptr<Entry>> names_;  // by key: what stands there

@@ -792,11 +792,23 @@ TEST(ChangeFileSystem, HeldChangesReadAsLandedAndReachTheFilesAtACheckpoint) {
       ours[i] = static_cast<int32_t>(fs.open(paths[i], OpenMode::read_write).value);
       theirs[i] = static_cast<int32_t>(plain.open(paths[i], OpenMode::read_write).value);
     }
+    // The same files open under numbers of the layer's own, taken in a change.
+    int32_t own[3];
+    begin(fs, Durability::process);
+    for (int i = 0; i < 3; ++i) own[i] = static_cast<int32_t>(fs.open(paths[i], OpenMode::read).value);
+    ASSERT_TRUE(fs.commit_change().ok());
     auto compare_reads = [&](int i, uint32_t offset, uint32_t length) {
       std::vector<uint8_t> a(length, 0xEE), b(length, 0xEE);
-      ASSERT_EQ(fs.read_at(ours[i], offset, a.data(), length).value,
-                plain.read_at(theirs[i], offset, b.data(), length).value);
+      const int64_t read = plain.read_at(theirs[i], offset, b.data(), length).value;
+      ASSERT_EQ(fs.read_at(ours[i], offset, a.data(), length).value, read);
       ASSERT_EQ(a, b);
+      // A positioned read through either number sees the same bytes, the
+      // held ones included, as the held files come and go.
+      for (int32_t file : {ours[i], own[i]}) {
+        std::vector<uint8_t> c(length, 0xEE);
+        ASSERT_EQ(fs.positioned_read(file, offset, c.data(), length).value, read);
+        ASSERT_EQ(c, b);
+      }
       ASSERT_EQ(fs.size(ours[i]).value, plain.size(theirs[i]).value);
       FileInfo mine, wanted;
       ASSERT_TRUE(fs.stat(paths[i], &mine).ok());
@@ -836,11 +848,47 @@ TEST(ChangeFileSystem, HeldChangesReadAsLandedAndReachTheFilesAtACheckpoint) {
     ASSERT_TRUE(fs.checkpoint_all().ok());
     for (int i = 0; i < 3; ++i) {
       fs.close(ours[i]);
+      fs.close(own[i]);
       plain.close(theirs[i]);
     }
     EXPECT_TRUE(mem.image() == plain.image());
     EXPECT_EQ(mem.open_file_count(), 0);
   }
+}
+
+// A file read while another one's landed bytes were held, and held itself
+// after that, reads its held bytes through every number it is open under.
+TEST(ChangeFileSystem, AFileHeldAfterItWasReadReadsItsHeldBytes) {
+  MemoryFileSystem mem;
+  mem.load(start_image());
+  ChangeFileSystem fs(&mem);
+  fs.set_deferred_writes(true);
+  const int32_t a = static_cast<int32_t>(fs.open("pkg/A.IDX", OpenMode::read_write).value);
+  const int32_t b = static_cast<int32_t>(fs.open("pkg/B.DTA", OpenMode::read_write).value);
+  begin(fs, Durability::process);
+  const int32_t own = static_cast<int32_t>(fs.open("pkg/B.DTA", OpenMode::read).value);
+  ASSERT_TRUE(fs.commit_change().ok());
+  auto reads_as = [&](const std::vector<uint8_t>& wanted) {
+    for (int32_t file : {b, own}) {
+      std::vector<uint8_t> got(64, 0xEE);
+      ASSERT_EQ(fs.positioned_read(file, 10, got.data(), 64).value, 64);
+      EXPECT_EQ(got, slice(wanted, 10, 74)) << "file " << file;
+    }
+  };
+  const std::vector<uint8_t> before = pattern(1536, 2), x = pattern(200, 11);
+  begin(fs, Durability::process);
+  ASSERT_TRUE(fs.write_at(a, 0, pattern(100, 9).data(), 100).ok());
+  ASSERT_TRUE(fs.commit_change().ok());
+  reads_as(before);
+  begin(fs, Durability::process);
+  ASSERT_TRUE(fs.write_at(b, 0, x.data(), 200).ok());
+  ASSERT_TRUE(fs.commit_change().ok());
+  ASSERT_EQ(slice(contents(mem, "pkg/B.DTA"), 0, 200), slice(before, 0, 200));  // held, not written yet
+  reads_as(x);
+  ASSERT_TRUE(fs.checkpoint_all().ok());
+  ASSERT_EQ(slice(contents(mem, "pkg/B.DTA"), 0, 200), x);
+  reads_as(x);
+  for (int32_t file : {a, b, own}) fs.close(file);
 }
 
 // A run of held changes: two files, one in a subdirectory, cuts and growth

@@ -28,12 +28,15 @@ void copy_key_out(char* key, const KeyText& text) {
   key[text.length] = '\0';
 }
 
-// Reads record `record` and hands its fields to the caller.
+// Reads record `record` and hands its fields to the caller.  The record
+// lives only for the copy, on every "G" and browse step, so it is read
+// into the stack: read_record fills all of it (the bytes it did not read
+// as zeros).
 void read_fields(const KeyedFile& file, uint16_t record, const RecordMap& map) {
   if (map.field_count == 0) return;
-  HeapBuffer r(kMaxRecordLength);
-  read_record(file, record, map.record_length, r.bytes);
-  copy_fields_out(r.bytes, map);
+  uint8_t r[kMaxRecordLength];
+  read_record(file, record, map.record_length, r);
+  copy_fields_out(r, map);
 }
 
 // The key and record at the slot's current position, after a move.  The
@@ -139,6 +142,7 @@ void reload_key_roots(KeyedFile& file) {
   for (int k = 0; k < kKeyCount; ++k) file.key_roots[k] = get_uword(header.bytes, kHeaderKeyRoots + 2 * k);
   file.position = 0;
   std::memset(file.page, 0, sizeof file.page);
+  file.page_checked = 0;
 }
 
 // One command's writes as one change.  The slot is put back as it was
@@ -308,14 +312,27 @@ int16_t command_edge(KeyedFile& file, int16_t key_number, char* key, bool first,
 // Reads the leaf a browse steps to into the slot's page image; false (the
 // damage reported) when it is cut short or unsound.
 bool read_next_leaf(KeyedFile& file, uint16_t page) {
+  file.page_checked = 0;
   const int32_t count = read_index_page(file, page, file.page);
-  if (count == kPageSize && page_is_sound(file.page)) return true;
+  if (count == kPageSize && page_is_sound(file.page)) {
+    file.page_checked = 1;
+    return true;
+  }
   if (count >= 0) note_keyed_damage(file);
   return false;
 }
 
+// Whether the slot's page image can be browsed: checked once after it was
+// read, and again only when something else has put bytes into it.
+bool browse_page_is_sound(KeyedFile& file) {
+  if (file.page_checked != 0) return true;
+  if (!page_is_sound(file.page)) return false;
+  file.page_checked = 1;
+  return true;
+}
+
 int16_t command_next(KeyedFile& file, char* key, const RecordMap& map) {
-  if (!page_is_sound(file.page)) return 0;
+  if (!browse_page_is_sound(file)) return 0;
   if (file.position < page_count(file.page)) {
     ++file.position;
   } else {
@@ -328,7 +345,7 @@ int16_t command_next(KeyedFile& file, char* key, const RecordMap& map) {
 }
 
 int16_t command_previous(KeyedFile& file, char* key, const RecordMap& map) {
-  if (!page_is_sound(file.page)) return 0;
+  if (!browse_page_is_sound(file)) return 0;
   if (file.position > 1) {
     --file.position;
   } else {
@@ -516,6 +533,9 @@ int16_t keyed_access(uint16_t slot, int16_t key_number, char command, char* key,
   if (uses_key_number && (key_number < 0 || key_number >= kKeyCount)) return 0;
   if (command != 'O' && command != 'C' && map.record_length > kMaxRecordLength) return 0;
   if (file.damaged != 0 && std::strchr("SDUQZ", command)) return 0;
+  // Every command but a browse step may put other bytes into the page
+  // image (the search of "G" reads the pages it passes into it).
+  if (command != 'N' && command != 'P') file.page_checked = 0;
 
   switch (command) {
     case 'O': return command_open(slot, file, key);

@@ -53,6 +53,30 @@ TEST_F(KeyedCheckTest, EachDamageIsNamedAndCommandsSurviveIt) {
   }
 }
 
+// The page image a browse steps into is checked once; one that fails
+// stops every later step on it, and a search that reads sound pages
+// again lets the browse go on from there.
+TEST_F(KeyedCheckTest, ABrowseThatMeetsAnUnsoundLeafStaysStopped) {
+  Bytes idx = file_bytes(base + ".IDX");
+  idx[3 * 512 + vrn::kPageCount] = 200;  // the middle leaf, page 4
+  write_bytes(base + ".IDX", idx);
+  Pair p;
+  ASSERT_EQ(p.open(base), 0);
+  EXPECT_EQ(p.call('F'), 1);
+  EXPECT_EQ(p.call('N'), 2);
+  EXPECT_EQ(p.call('N'), 3);
+  for (char c : {'N', 'N', 'P', 'N', 'P'}) EXPECT_EQ(p.call(c), 0) << c;
+  EXPECT_EQ(p.call('G', "C1"), 6);
+  EXPECT_EQ(p.call('N'), 7);
+  EXPECT_EQ(p.key_text(), "C2");
+  EXPECT_EQ(p.call('P'), 6);
+  EXPECT_EQ(p.call('P'), 0);  // back into the unsound leaf
+  EXPECT_EQ(p.call('N'), 0);
+  EXPECT_EQ(p.call('L'), 7);
+  EXPECT_EQ(p.call('P'), 6);
+  EXPECT_EQ(p.close(), 0);
+}
+
 TEST_F(KeyedCheckTest, TruncatedAndCyclicIndexesEndCommandsQuietly) {
   struct Case {
     const char* name;

@@ -62,6 +62,10 @@ struct KeyedFile {
   uint16_t position;
   uint8_t page[512];
   uint16_t damaged;  // 1 once a command met an unsound page
+  // 1 while `page` holds the bytes of a leaf that passed page_is_sound,
+  // unchanged since: a browse step then need not check it again.  Anything
+  // that puts other bytes into `page` clears it.
+  uint16_t page_checked;
 };
 
 // The slot table (slot < kSlotCount).

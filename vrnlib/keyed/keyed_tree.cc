@@ -272,6 +272,7 @@ void make_root(KeyedFile& file, int16_t key_number, uint16_t page) {
 
 TreeSearch search_tree(KeyedFile& file, int16_t key_number, const uint8_t* key, int length) {
   TreeSearch result;
+  file.page_checked = 0;
   uint16_t page = file.key_roots[key_number];
   if (page == 0) {
     page = allocate_page(file);
@@ -304,6 +305,7 @@ TreeSearch search_tree(KeyedFile& file, int16_t key_number, const uint8_t* key, 
 bool insert_key(KeyedFile& file, int16_t key_number, const TreeSearch& search, const uint8_t* key,
                 int length, uint16_t pointer, PageSupply* supply) {
   if (search.outcome != SearchOutcome::no_match) return false;
+  file.page_checked = 0;
   // The slot's page image is still the leaf the search read.
   return insert_into_page(file, key_number, search.leaf, file.page, key, length, pointer, supply);
 }
@@ -311,6 +313,7 @@ bool insert_key(KeyedFile& file, int16_t key_number, const TreeSearch& search, c
 int pages_for_insert(KeyedFile& file, int16_t key_number, const TreeSearch& search,
                      const uint8_t* key, int length) {
   if (search.outcome != SearchOutcome::no_match) return -1;
+  file.page_checked = 0;
   int counted = 0;
   if (!insert_into_page(file, key_number, search.leaf, file.page, key, length, 0, nullptr, &counted))
     return -1;
@@ -463,11 +466,15 @@ bool delete_key(KeyedFile& file, int16_t key_number, const TreeSearch& search) {
 }
 
 bool load_edge_leaf(KeyedFile& file, int16_t key_number, bool first) {
+  file.page_checked = 0;
   uint16_t page = file.key_roots[key_number];
   if (page == 0) return false;
   for (int depth = 0; depth < kMaxDepth; ++depth) {
     if (!load_page(file, page, file.page)) return false;
-    if (page_kind(file.page) == kLeaf) return true;
+    if (page_kind(file.page) == kLeaf) {
+      file.page_checked = 1;
+      return true;
+    }
     page = page_pointer(file.page, first ? 0 : page_count(file.page));
   }
   return false;
