@@ -30,12 +30,12 @@ void copy_key_out(char* key, const KeyText& text) {
 
 // Reads record `record` and hands its fields to the caller.  The record
 // lives only for the copy, on every "G" and browse step, so it is read
-// into the stack: read_record fills all of it (the bytes it did not read
-// as zeros).
+// into the stack; read_record fills the record's length of it (the bytes
+// it did not read as zeros), all that the fields are copied from.
 void read_fields(const KeyedFile& file, uint16_t record, const RecordMap& map) {
   if (map.field_count == 0) return;
   uint8_t r[kMaxRecordLength];
-  read_record(file, record, map.record_length, r);
+  read_record(file, record, map.record_length, r, map.record_length);
   copy_fields_out(r, map);
 }
 
@@ -44,7 +44,10 @@ void read_fields(const KeyedFile& file, uint16_t record, const RecordMap& map) {
 int16_t take_current(KeyedFile& file, char* key, const RecordMap& map) {
   int p = file.position;
   if (p < 1 || p > page_count(file.page)) return 0;
-  copy_key_out(key, page_key(file.page, p));
+  // Straight from the page: a sound page's keys are 1 to 59 bytes.
+  const int length = key_length(file.page, p);
+  std::memcpy(key, key_bytes(file.page, p), static_cast<size_t>(length));
+  key[length] = '\0';
   uint16_t record = page_pointer(file.page, p);
   if (record == 0) return 0;
   read_fields(file, record, map);

@@ -374,12 +374,13 @@ void free_record(KeyedFile& file, uint16_t record_number, uint16_t record_length
   write_index_page(file, 1, header.bytes);
 }
 
-void read_record(const KeyedFile& file, uint16_t record, uint16_t record_length, uint8_t* buffer) {
+void read_record(const KeyedFile& file, uint16_t record, uint16_t record_length, uint8_t* buffer,
+                 uint16_t buffer_size) {
   int32_t count = 0;
-  if (record != 0 && record_length != 0 && record_length <= kMaxRecordLength)
+  if (record != 0 && record_length != 0 && record_length <= kMaxRecordLength && record_length <= buffer_size)
     count = read_block(file.data_handle, record, record_length, buffer);
   if (count < 0) ++g_read_failures;
-  clear_unread_tail(buffer, count, kMaxRecordLength);
+  clear_unread_tail(buffer, count, buffer_size);
 }
 
 int16_t write_record(const KeyedFile& file, uint16_t record, uint16_t record_length,

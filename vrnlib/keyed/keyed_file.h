@@ -149,9 +149,10 @@ void free_record(KeyedFile& file, uint16_t record, uint16_t record_length);
 // and does not land what it did after one.
 uint32_t keyed_read_failures();
 uint32_t keyed_write_failures();
-// Record I/O of length L (bytes not read are zero; failures are counted
-// as above).
-void read_record(const KeyedFile& file, uint16_t record, uint16_t record_length, uint8_t* buffer);
+// Record I/O of length L (bytes not read, up to buffer_size, are zero;
+// failures are counted as above).
+void read_record(const KeyedFile& file, uint16_t record, uint16_t record_length, uint8_t* buffer,
+                 uint16_t buffer_size = kMaxRecordLength);
 int16_t write_record(const KeyedFile& file, uint16_t record, uint16_t record_length,
                      const uint8_t* buffer);
 
