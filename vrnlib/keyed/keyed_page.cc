@@ -68,7 +68,7 @@ int compare_keys(const uint8_t* a, int a_length, const uint8_t* b, int b_length)
   return a_length == b_length ? 0 : (a_length < b_length ? -1 : 1);
 }
 
-PageSearch search_page(const uint8_t* page, const uint8_t* key, int length) {
+PageSearch search_page(const uint8_t* page, const uint8_t* key, int length, bool with_nearest) {
   PageSearch s;
   int n = page_count(page);
   int lo = 1, hi = n, mid = 0, last = 0;
@@ -82,7 +82,7 @@ PageSearch search_page(const uint8_t* page, const uint8_t* key, int length) {
     if (last == 0) {
       s.matched = true;
       s.child = page_pointer(page, mid);
-      s.nearest = page_key(page, mid);
+      if (with_nearest) s.nearest = page_key(page, mid);
       return s;
     }
     if (last < 0)
@@ -91,7 +91,7 @@ PageSearch search_page(const uint8_t* page, const uint8_t* key, int length) {
       lo = mid + 1;
     s.position = lo;
   }
-  if (s.compared) s.nearest = page_key(page, mid);
+  if (s.compared && with_nearest) s.nearest = page_key(page, mid);
   if (s.position == 0) s.position = 1;
   s.child = (s.compared && last < 0) ? page_pointer(page, mid - 1) : page_pointer(page, mid);
   return s;

@@ -77,7 +77,9 @@ int compare_keys(const uint8_t* a, int a_length, const uint8_t* b, int b_length)
 // The binary search of one page.  `position` is the matched index, or the
 // place where the key would go (first greater key, or n + 1); `child` the
 // pointer the descent follows.  `compared` tells whether any key was
-// compared, and `nearest` holds the last one compared.
+// compared, and `nearest` holds the last one compared (left empty when
+// `with_nearest` is false: a descent through an internal page has no use
+// for it).
 struct PageSearch {
   bool matched = false;
   int position = 0;
@@ -85,7 +87,7 @@ struct PageSearch {
   bool compared = false;
   KeyText nearest{};
 };
-PageSearch search_page(const uint8_t* page, const uint8_t* key, int length);
+PageSearch search_page(const uint8_t* page, const uint8_t* key, int length, bool with_nearest = true);
 
 // Inserts key and pointer as key q (1..n+1); the page must have room.
 void insert_key_at(uint8_t* page, int q, const uint8_t* key, int length, uint16_t pointer);

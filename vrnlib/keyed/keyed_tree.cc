@@ -282,7 +282,7 @@ TreeSearch search_tree(KeyedFile& file, int16_t key_number, const uint8_t* key, 
   file.position = 0;
   for (int depth = 0; depth < kMaxDepth; ++depth) {
     if (!load_page(file, page, file.page)) return result;
-    PageSearch s = search_page(file.page, key, length);
+    PageSearch s = search_page(file.page, key, length, page_kind(file.page) == kLeaf);
     result.depth = depth + 1;
     if (page_kind(file.page) == kLeaf) {
       result.outcome = s.matched ? SearchOutcome::match : SearchOutcome::no_match;
