@@ -55,8 +55,13 @@ std::string ChangeFileSystem::relative_name(const std::string& key) const {
 }
 
 ChangeFileSystem::Open* ChangeFileSystem::find(int32_t file) {
+  if (found_[0].file == file) return found_[0].open;
+  if (found_[1].file == file) return found_[1].open;
   auto it = open_.find(file);
-  return it == open_.end() ? nullptr : &it->second;
+  if (it == open_.end()) return nullptr;
+  found_[1] = found_[0];
+  found_[0] = Found{file, &it->second};
+  return &it->second;
 }
 
 int32_t ChangeFileSystem::add_own(Open o) {
@@ -69,6 +74,7 @@ int32_t ChangeFileSystem::add_own(Open o) {
 
 void ChangeFileSystem::put_open(int32_t number, Open o) {
   pending_changed();
+  forget_found();
   if (auto it = open_.find(number); it != open_.end()) {
     it->second = std::move(o);
     return;
@@ -85,6 +91,7 @@ void ChangeFileSystem::put_open(int32_t number, Open o) {
 }
 
 void ChangeFileSystem::drop_open(std::unordered_map<int32_t, Open>::iterator it) {
+  forget_found();
   auto node = open_.extract(it);
   node.mapped().entry.reset();
   if (spare_open_.size() < 16) spare_open_.push_back(std::move(node));

@@ -284,6 +284,15 @@ class ChangeFileSystem final : public FileSystem {
 
   FileSystem* inner_;
   std::unordered_map<int32_t, Open> open_;
+  // The last two files that find found, so that reads going back and
+  // forth between a pair's two files find theirs without hashing (a
+  // division per look-up); forgotten whenever an open file comes or goes.
+  struct Found {
+    int32_t file = INT32_MIN;
+    Open* open = nullptr;
+  };
+  Found found_[2];
+  void forget_found() { found_[0] = found_[1] = Found{}; }
   std::vector<std::unordered_map<int32_t, Open>::node_type> spare_open_;
   int32_t next_own_ = kOwnNumbers;
 
