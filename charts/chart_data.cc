@@ -1,6 +1,7 @@
 // Reading a chart's data; see chart_data.h.
 #include "charts/chart_data.h"
 
+#include "data_io/package_access.h"
 #include "data_io/price_image.h"
 #include "host/dos_files.h"
 #include "vrnlib/base/byte_fields.h"
@@ -17,22 +18,8 @@ namespace {
 // cannot be read.
 int read_whole_file(const char* path, std::vector<uint8_t>* bytes) {
   if (!host::dos_exists(path)) return -1;
-  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
-  if (handle < 5) return 1;
   bytes->clear();
-  uint8_t chunk[8192];
-  bool ok = true;
-  for (;;) {
-    const host::FileResult r = host::dos_read(handle, chunk, sizeof chunk);
-    if (!r.ok()) {
-      ok = false;
-      break;
-    }
-    if (r.count() <= 0) break;
-    bytes->insert(bytes->end(), chunk, chunk + r.count());
-  }
-  host::dos_close(handle);
-  return ok ? 0 : 1;
+  return data_io::read_whole_file(path, bytes) ? 0 : 1;
 }
 
 // The stored days of a group/sector data file: 16-byte records placed by
@@ -94,22 +81,8 @@ int load_ticker_bars(const char* symbol, std::vector<Bar>* bars, char* storage_t
 bool load_breadth_days(std::vector<BreadthDay>* days) {
   char path[80];
   market_data_path(path, sizeof path);
-  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
-  if (handle < 5) return false;
   std::vector<uint8_t> bytes;
-  uint8_t chunk[8192];
-  bool ok = true;
-  for (;;) {
-    const host::FileResult r = host::dos_read(handle, chunk, sizeof chunk);
-    if (!r.ok()) {
-      ok = false;
-      break;
-    }
-    if (r.count() <= 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + r.count());
-  }
-  host::dos_close(handle);
-  if (!ok || bytes.size() < static_cast<size_t>(kMarketSlotSize)) return false;
+  if (!data_io::read_whole_file(path, &bytes) || bytes.size() < static_cast<size_t>(kMarketSlotSize)) return false;
   days->clear();
   const DayNumber first = get_word_biased(bytes.data(), kMarketFirstDateOffset);
   for (int32_t d = first + 1; d <= INT16_MAX; ++d) {

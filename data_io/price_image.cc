@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data_io/package_access.h"
 #include "host/dos_files.h"
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/dates/iso_date.h"
@@ -31,22 +32,8 @@ int load_ticker_image(const char* symbol, TickerImage* image) {
   if (price_file_name(path, symbol, 0) != 0) return -1;
   image->path = path;
   if (!host::dos_exists(path)) return -1;
-  const int16_t handle = host::dos_open(path, host::OpenMode::read).handle();
-  if (handle < 5) return 1;
   image->bytes.clear();
-  uint8_t chunk[8192];
-  bool ok = true;
-  for (;;) {
-    const host::FileResult r = host::dos_read(handle, chunk, sizeof chunk);
-    if (!r.ok()) {
-      ok = false;
-      break;
-    }
-    if (r.count() <= 0) break;
-    image->bytes.insert(image->bytes.end(), chunk, chunk + r.count());
-  }
-  host::dos_close(handle);
-  if (!ok || image->bytes.size() < static_cast<size_t>(kPriceBlockSize)) return 1;
+  if (!read_whole_file(path, &image->bytes) || image->bytes.size() < static_cast<size_t>(kPriceBlockSize)) return 1;
   const uint8_t* h = image->bytes.data();
   for (int f = 1; f <= kTickerHeaderFieldCount; ++f) {
     const HeaderField field = kTickerHeaderFields[f];
