@@ -145,10 +145,18 @@ FileResult FaultFileSystem::read_at(int32_t file, int64_t offset, void* buffer, 
 
 // The positioning step and the read stay two operations here, each
 // counted and each able to fail, in that order.  Without aimed faults only
-// the countdowns are asked, which is every read of a program's run.
+// the countdowns are asked, which is every read of a program's run; with
+// no read fault armed either, the read cannot fail here, and both steps go
+// to the layer inside in one call, the read counted once it was made (as
+// the two steps count it: not when the positioning failed).
 FileResult FaultFileSystem::positioned_read(int32_t file, int64_t offset, void* buffer, uint32_t count) {
   if (!aimed_.empty()) return positioned_read_aimed(file, offset, buffer, count);
   if (fault_fires(FaultKind::seek)) return at_positioning(injected(FaultKind::seek));
+  if (!fault_armed(FaultKind::read)) {
+    FileResult r = inner_->positioned_read(file, offset, buffer, count);
+    if (r.ok() || !r.at_positioning) (void)fault_fires(FaultKind::read);
+    return r;
+  }
   FileResult positioned = inner_->seek(file, offset);
   if (!positioned.ok()) return at_positioning(positioned);
   if (fault_fires(FaultKind::read)) return injected(FaultKind::read);

@@ -6,6 +6,7 @@
 // by the program replacement.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace host {
@@ -59,8 +60,18 @@ void fail_from_nth(FaultKind kind, uint32_t n);
 // Clears the countdowns, and the aimed faults, short writes and write log
 // of the default fault file system.
 void clear_faults();
+// The countdowns, one per kind.  Asked on every file operation of the
+// process, so the two questions below are inline.
+extern Countdown g_fault_countdowns[static_cast<size_t>(FaultKind::count_)];
+
+// Whether an operation of this kind may still fail: a countdown armed or
+// a sticky fault reached.  Asks, counts nothing.
+inline bool fault_armed(FaultKind kind) {
+  const Countdown& c = g_fault_countdowns[static_cast<size_t>(kind)];
+  return c.remaining != 0 || c.firing;
+}
 // Called where an operation is carried out: true when it must fail.
-bool fault_fires(FaultKind kind);
+inline bool fault_fires(FaultKind kind) { return g_fault_countdowns[static_cast<size_t>(kind)].fires(); }
 // How many operations of this kind ran since the last clear (for tests
 // that first count, then fail each one in turn).
 uint32_t operations_seen(FaultKind kind);
