@@ -344,14 +344,20 @@ TEST_F(Housekeeping, RestoreAfterEscLeavesTheOldListAsItWas) {
 TEST_F(Housekeeping, FirstUseInterruptionOffersOnlyToStop) {
   make_data_file("IBM", "IBM");
   make_data_file("XYZ", "XYZ");
-  std::string question;
-  host::set_key_wait_hook([&] { question += host::screen_row(15) + host::screen_row(16); });
+  std::string question, screen;
+  host::set_key_wait_hook([&] {
+    question += host::screen_row(15) + host::screen_row(16);
+    if (screen.empty()) screen = host::screen_text();
+  });
   host::push_char(27);  // waiting already: seen before the first file is read
   type_keys("y");
   include_new_data_files();
   host::set_key_wait_hook(nullptr);
   EXPECT_EQ(question.find("restore"), std::string::npos);
   EXPECT_NE(question.find("Do you want to stop processing Y/N?"), std::string::npos);
+  // The function's own screen is up under the question: it was drawn
+  // before the first data file was read, not after the run.
+  EXPECT_NE(screen.find(" Include New Data Files "), std::string::npos) << screen;
   EXPECT_TRUE(new_list().empty());  // stopped before the first file
 }
 
