@@ -68,10 +68,21 @@ std::string holiday_year_text(int year, bool plain, bool in_package) {
     text += line;
   }
   if (!plain) {
+    // A closure the table lacks found no free slot, or (a package made or
+    // applied with --plain, a user's table) was never put in the one there.
+    int free_slots = 0;
+    for (int s = kFirstOtherSlot; s < kHolidaySlots; ++s) free_slots += table[s] == 0 ? 1 : 0;
     for (const ExchangeClosure& c : exchange_closures_of_year(static_cast<int16_t>(year))) {
       bool held = false;
       for (DayNumber d : table) held = held || d == c.day;
-      if (!held) text += "  not in the table (no free slot; a trading day to the modules): " + closure_text(c) + "\n";
+      if (held) continue;
+      if (free_slots > 0) {
+        --free_slots;
+        text += "  not in the table (a free slot is empty: vrn holidays --apply puts it there; until then a "
+                "trading day to the modules): " + closure_text(c) + "\n";
+      } else {
+        text += "  not in the table (no free slot; a trading day to the modules): " + closure_text(c) + "\n";
+      }
     }
   }
   return text;
