@@ -17,6 +17,7 @@
 #include "vrnlib/base/byte_fields.h"
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/settings.h"
+#include "vrnlib/dates/exchange_calendar.h"
 #include "vrnlib/dates/holidays.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/load_settings.h"
@@ -126,7 +127,10 @@ void fill_ticker_fields(TickerFields* t, const std::string& symbol, const std::s
 }
 
 // The trading days from the day after `first` to `last`, with their slot
-// index from `first`.
+// index from `first`.  An exchange closure that found no free slot in the
+// holiday table is a trading day to the modules, but the exchange did not
+// trade on it: it gets no record (as in the demo package), so that verify
+// finds nothing in a generated package.
 struct Day {
   DayNumber day;
   int32_t slot;
@@ -135,7 +139,8 @@ std::vector<Day> trading_days(DayNumber first, DayNumber last) {
   std::vector<Day> days;
   const int32_t base = weekday_number(first);
   for (int32_t d = first + 1; d <= last; ++d)
-    if (is_trading_day(d)) days.push_back(Day{static_cast<DayNumber>(d), weekday_number(d) - base});
+    if (is_trading_day(d) && !is_exchange_closure(static_cast<DayNumber>(d)))
+      days.push_back(Day{static_cast<DayNumber>(d), weekday_number(d) - base});
   return days;
 }
 

@@ -24,7 +24,9 @@
 #include "tests/support/scratch_package.h"
 #include "vrnlib/base/file_errors.h"
 #include "vrnlib/base/settings.h"
+#include "vrnlib/dates/exchange_calendar.h"
 #include "vrnlib/dates/holidays.h"
+#include "vrnlib/dates/iso_date.h"
 #include "vrnlib/frame/field_numbers.h"
 #include "vrnlib/frame/load_settings.h"
 #include "vrnlib/keyed/keyed_access.h"
@@ -86,7 +88,7 @@ class GeneratedPackage : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(scratch_.enter("/tmp/vrngenXXXXXX"));
     host::start_headless();
-    host::set_clock(host::DateTime{1999, 6, 16, 3, 18, 0, 0, 0});  // a Wednesday
+    host::set_clock(clock());
     settings = Settings{};
     reset_holiday_calendar();
     ::mkdir("bin", 0755);
@@ -107,6 +109,7 @@ class GeneratedPackage : public ::testing::Test {
     last_ = latest_trading_day();
   }
   void TearDown() override { host::change_directory(".."); }
+  virtual host::DateTime clock() const { return host::DateTime{1999, 6, 16, 3, 18, 0, 0, 0}; }  // a Wednesday
 
   std::string tickers() const { return settings.ticker_data_path; }
 
@@ -168,7 +171,7 @@ TEST_F(GeneratedPackage, DataFilesAgreeWithTheListAndHoldTradingDaysOnly) {
       // Saturday and Sunday share Monday's slot; a weekday holiday has its
       // own, and it stays empty.
       if (is_weekend(d)) continue;
-      if (!is_trading_day(d)) {
+      if (!is_trading_day(d) || is_exchange_closure(static_cast<DayNumber>(d))) {
         EXPECT_TRUE(empty) << "day " << d << " is a holiday";
         continue;
       }
@@ -245,6 +248,39 @@ TEST_F(GeneratedPackage, DataFilesAgreeWithTheListAndHoldTradingDaysOnly) {
 
 // The extra data files are outside the list, half of them under lower-case
 // names; Include New Data Files finds and lists all of them.
+// 2025-01-09 (a national day of mourning) found no free slot in the
+// holiday table: a trading day to the modules, but the exchange was closed,
+// so no generated file holds a record on it.
+class GeneratedAcrossAClosure : public GeneratedPackage {
+ protected:
+  host::DateTime clock() const override { return host::DateTime{2025, 2, 12, 3, 18, 0, 0, 0}; }
+};
+
+TEST_F(GeneratedAcrossAClosure, TheClosureWithoutASlotGetsNoRecord) {
+  int32_t closed = 0;
+  ASSERT_TRUE(day_of_civil_date(2025, 1, 9, &closed));
+  ASSERT_TRUE(is_trading_day(closed));
+  ASSERT_TRUE(is_exchange_closure(static_cast<DayNumber>(closed)));
+  const std::vector<Record> records = list_records(tickers() + "TICLIST", kTickerOffsets, 16);
+  ASSERT_EQ(records.size(), static_cast<size_t>(kSecurities + 3));
+  for (const Record& r : records) {
+    SCOPED_TRACE(r.key);
+    PriceFile file;
+    int16_t handle = -1;
+    ASSERT_EQ(open_price_file(r.key.c_str(), 1, &file, &handle), 0);
+    for (int32_t d = closed - 1; d <= closed + 1; ++d) {
+      PriceRecord day;
+      ASSERT_EQ(read_price_day(d == closed - 1, handle, file.security_type[0], file.storage_type[0],
+                               file.first_date, static_cast<DayNumber>(d), &day), 0);
+      const bool empty = day.open == 0 && day.high == 0 && day.low == 0 && day.close == 0 && day.volume == 0;
+      EXPECT_EQ(empty, d == closed) << "day " << d;
+    }
+    PriceRecord unused;
+    read_price_day(0, 0, 0, 0, 0, 0, &unused);
+    close_price_file(&file, handle, last_, 0);
+  }
+}
+
 TEST_F(GeneratedPackage, IncludeNewDataFilesReadsEveryDataFile) {
   std::set<std::string> on_disk;
   int lower = 0;
