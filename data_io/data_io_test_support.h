@@ -61,11 +61,12 @@ class DataIoTest : public testing::FrameTest {
     FrameTest::TearDown();
   }
   // Makes a package and enters it, with its settings loaded.
-  void make_package(const std::string& dir, bool demo) {
+  void make_package(const std::string& dir, bool demo, bool plain_calendar = false) {
     fs::current_path(home_);
     shell::InitOptions options;
     options.directory = dir;
     options.demo = demo;
+    options.plain = plain_calendar;
     options.program_directory = "bin";
     shell::InitReport report;
     std::string message;

@@ -10,20 +10,7 @@
 namespace vrn::data_io {
 namespace {
 
-class HolidaysCommandTest : public DataIoTest {
- protected:
-  void make_plain_package(const std::string& dir) {
-    fs::current_path(home_);
-    shell::InitOptions options;
-    options.directory = dir;
-    options.plain = true;
-    options.program_directory = "bin";
-    shell::InitReport report;
-    std::string message;
-    ASSERT_EQ(shell::initialize_package(options, &report, &message), 0) << message;
-    enter(dir);
-  }
-};
+class HolidaysCommandTest : public DataIoTest {};
 
 bool has_line(const std::string& text, const std::string& line) {
   return text.find(line + "\n") != std::string::npos;
@@ -43,7 +30,7 @@ TEST_F(HolidaysCommandTest, AClosureLeftOutSaysWhetherASlotWasFree) {
   EXPECT_EQ(holiday_year_text(2024, false, true).find("not in the table"), std::string::npos);
 
   // A package kept to the fixed rules has both slots of 2024 empty.
-  make_plain_package("plain");
+  make_package("plain", false, true);
   const std::string plain = holiday_year_text(2024, false, true);
   EXPECT_TRUE(has_line(plain, "  not in the table (a free slot is empty: vrn holidays --apply puts it there; "
                               "until then a trading day to the modules): 2024-01-15 Martin Luther King"))
