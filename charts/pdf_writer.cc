@@ -145,21 +145,26 @@ double pdf_text_width(double size, PdfFont font, std::string_view text) {
 }
 
 std::string pdf_document(const PdfPage& page, std::string_view title) {
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdf_number(page.width) + " " + pdf_number(page.height) +
+          "] /Resources << /Font << /F1 4 0 R /F2 5 0 R >> /ProcSet [/PDF /Text] >> /Contents 6 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+      "<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content + "endstream",
+      "<< /Title " + literal(title) + " /Producer (vrn chart) >>",
+  };
+  return pdf_file(objects, " /Info 7 0 R");
+}
+
+std::string pdf_file(const std::vector<std::string>& objects, std::string_view trailer_entries) {
   std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   std::vector<size_t> offsets;
-  auto object = [&](const std::string& body) {
+  for (const std::string& body : objects) {
     offsets.push_back(out.size());
     out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdf_number(page.width) + " " +
-         pdf_number(page.height) +
-         "] /Resources << /Font << /F1 4 0 R /F2 5 0 R >> /ProcSet [/PDF /Text] >> /Contents 6 0 R >>");
-  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
-  object("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content + "endstream");
-  object("<< /Title " + literal(title) + " /Producer (vrn chart) >>");
+  }
   const size_t xref = out.size();
   out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
   for (const size_t at : offsets) {
@@ -167,8 +172,9 @@ std::string pdf_document(const PdfPage& page, std::string_view title) {
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
     out += entry;
   }
-  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info 7 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R";
+  out += trailer_entries;
+  out += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrn::charts {
 
@@ -63,6 +64,11 @@ double pdf_text_width(double size, PdfFont font, std::string_view text);
 
 // The whole file of a one-page document with the title in its info.
 std::string pdf_document(const PdfPage& page, std::string_view title);
+
+// A PDF file of these objects, numbered from 1 in order (object 1 the
+// catalog): the header, the objects, the exact cross-reference table and
+// the trailer, with `trailer_entries` (" /Info 7 0 R") after its /Root.
+std::string pdf_file(const std::vector<std::string>& objects, std::string_view trailer_entries = "");
 
 // A number as the content stream writes it: at most two decimals, no
 // trailing zeros, no exponent ("12.5", "-3", "0").

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "charts/pdf_writer.h"
 #include "host/cp437.h"
 
 namespace vrn::shell {
@@ -269,22 +270,7 @@ std::string spool_pdf(const std::vector<SpoolPage>& pages) {
                       streams[i] + "endstream");
   }
 
-  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char entry[24];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
-    pdf += entry;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return charts::pdf_file(objects);
 }
 
 }  // namespace vrn::shell
