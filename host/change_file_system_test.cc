@@ -394,6 +394,34 @@ std::vector<size_t> landing_points(const std::vector<WriteRecord>& log, bool syn
   return points;
 }
 
+// Cuts the log after each of its writes (synced_only: keeping only what was
+// synced), recovers every cut as the next start would, and counts the cuts
+// that did not leave the files after the last change landed before them
+// (states[k]: the files after k changes), each reported; with
+// no_journal_left, recovery must also leave no journal.
+int wrong_recoveries(const std::vector<FileImage>& states, const std::vector<WriteRecord>& log,
+                     const std::vector<size_t>& landed, bool synced_only, bool no_journal_left, int* points) {
+  int wrong = 0;
+  for (size_t cut = 0; cut <= log.size(); ++cut) {
+    RecoveryReport report;
+    const FileImage got = recover_cut(states[0], log, cut, synced_only, &report);
+    ++*points;
+    EXPECT_TRUE(report.outcome != RecoveryReport::Outcome::refused &&
+                report.outcome != RecoveryReport::Outcome::failed)
+        << "cut " << cut << ": " << report.message;
+    if (no_journal_left) {
+      EXPECT_EQ(got.count(kJournal), 0u) << "cut " << cut;
+    }
+    const size_t expected = static_cast<size_t>(std::upper_bound(landed.begin(), landed.end(), cut) - landed.begin());
+    if (got != states[expected]) {
+      ++wrong;
+      ADD_FAILURE() << "cut " << cut << " of " << log.size() << (synced_only ? " synced" : "")
+                    << " did not leave the files after change " << expected;
+    }
+  }
+  return wrong;
+}
+
 // A crash after any write of a run of commits (and, for power, a power cut
 // keeping only what was synced) recovers to exactly the files after the
 // last change whose record was complete: before it, the files as before.
@@ -423,21 +451,7 @@ TEST(ChangeFileSystem, EveryCrashPointOfACommitRecoversToTheLastLandedChange) {
         if (synced_only && d == Durability::process) continue;
         const std::vector<size_t> landed = landing_points(log, synced_only);
         ASSERT_EQ(landed.size(), 2u);
-        for (size_t cut = 0; cut <= log.size(); ++cut) {
-          RecoveryReport report;
-          const FileImage got = recover_cut(states[0], log, cut, synced_only, &report);
-          ++points;
-          EXPECT_TRUE(report.outcome != RecoveryReport::Outcome::refused &&
-                      report.outcome != RecoveryReport::Outcome::failed)
-              << "cut " << cut << ": " << report.message;
-          EXPECT_EQ(got.count(kJournal), 0u) << "cut " << cut;
-          const size_t expected = static_cast<size_t>(std::upper_bound(landed.begin(), landed.end(), cut) - landed.begin());
-          if (got != states[expected]) {
-            ++wrong;
-            ADD_FAILURE() << "cut " << cut << " of " << log.size() << (synced_only ? " synced" : "")
-                          << " did not leave the files after change " << expected;
-          }
-        }
+        wrong += wrong_recoveries(states, log, landed, synced_only, true, &points);
       }
     }
   }
@@ -969,20 +983,7 @@ TEST(ChangeFileSystem, EveryCrashPointOfHeldChangesRecoversToTheLastLandedChange
       if (synced_only && d == Durability::process) continue;
       const std::vector<size_t> landed = landing_points(log, synced_only);
       ASSERT_EQ(landed.size(), held_run().size());
-      for (size_t cut = 0; cut <= log.size(); ++cut) {
-        RecoveryReport report;
-        const FileImage got = recover_cut(states[0], log, cut, synced_only, &report);
-        ++points;
-        EXPECT_TRUE(report.outcome != RecoveryReport::Outcome::refused &&
-                    report.outcome != RecoveryReport::Outcome::failed)
-            << "cut " << cut << ": " << report.message;
-        const size_t expected = static_cast<size_t>(std::upper_bound(landed.begin(), landed.end(), cut) - landed.begin());
-        if (got != states[expected]) {
-          ++wrong;
-          ADD_FAILURE() << "cut " << cut << " of " << log.size() << (synced_only ? " synced" : "")
-                        << " did not leave the files after change " << expected;
-        }
-      }
+      wrong += wrong_recoveries(states, log, landed, synced_only, false, &points);
     }
   }
   EXPECT_EQ(wrong, 0);
