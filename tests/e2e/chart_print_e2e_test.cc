@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/e2e/scratch_package.h"
+#include "tests/e2e/chart_session.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace e2e {
@@ -87,12 +88,7 @@ TEST(ChartPrintEndToEnd, CommandLineAndPrintKeyWriteThePdf) {
   SessionOptions options;
   options.directory = demo;
   TmuxSession s("./VRN.EXE", options);
-  ASSERT_TRUE(s.started());
-  if (s.wait_for_text("Move the current date forward")) s.send_text("n");
-  ASSERT_TRUE(s.wait_for_text("C  Charts")) << s.screen_text();
-  s.send_text("c");
-  ASSERT_TRUE(s.wait_for_text("The symbol to chart")) << s.screen_text();
-  s.send_line("acme");
+  ASSERT_TRUE(open_chart_from_menu(s, "acme")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("ACME  Daily  1 day a column")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("P print")) << s.screen_text();
   s.send_text("p");

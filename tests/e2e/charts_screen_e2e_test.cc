@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/e2e/scratch_package.h"
+#include "tests/e2e/chart_session.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace e2e {
@@ -45,12 +46,7 @@ TEST(ChartsEndToEnd, DemoSecurityWithASpikeScrolledAndOpenedOnADay) {
   SessionOptions options;
   options.directory = demo;
   TmuxSession s("./VRN.EXE", options);
-  ASSERT_TRUE(s.started());
-  if (s.wait_for_text("Move the current date forward")) s.send_text("n");
-  ASSERT_TRUE(s.wait_for_text("C  Charts")) << s.screen_text();
-  s.send_text("c");
-  ASSERT_TRUE(s.wait_for_text("The symbol to chart")) << s.screen_text();
-  s.send_line("acme");
+  ASSERT_TRUE(open_chart_from_menu(s, "acme")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("ACME  Daily  1 day a column")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text(" " + last + "  O ")) << s.screen_text();
   // The spike reaches the top row, three columns left of the last day;
@@ -139,12 +135,7 @@ TEST(ChartsEndToEnd, MarketChartsTheChosenIndexWithTheAdvanceDeclineLine) {
   SessionOptions options;
   options.directory = demo;
   TmuxSession s("./VRN.EXE", options);
-  ASSERT_TRUE(s.started());
-  if (s.wait_for_text("Move the current date forward")) s.send_text("n");
-  ASSERT_TRUE(s.wait_for_text("C  Charts")) << s.screen_text();
-  s.send_text("c");
-  ASSERT_TRUE(s.wait_for_text("The symbol to chart")) << s.screen_text();
-  s.send_line("market");
+  ASSERT_TRUE(open_chart_from_menu(s, "market")) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("SPX (S&P 500)  Weekly  1 week a column")) << s.screen_text();
   EXPECT_NE(s.screen_row(16).find(" A-D line "), std::string::npos) << s.screen_text();
   EXPECT_EQ(s.screen_text().find("volume"), std::string::npos) << s.screen_text();
