@@ -15,6 +15,7 @@
 
 #include "tests/e2e/scratch_package.h"
 #include "tests/e2e/chart_session.h"
+#include "tests/e2e/command_output.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace e2e {
@@ -32,14 +33,7 @@ int exit_status(const std::string& command) {
 
 // The text of a PDF's page as pdftotext reads it; "" when it cannot.
 std::string pdf_text(const std::string& path) {
-  std::string text;
-  std::FILE* p = ::popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-  ::pclose(p);
-  return text;
+  return command_output("pdftotext -layout '" + path + "' - 2>/dev/null");
 }
 
 TEST(ChartPrintEndToEnd, CommandLineAndPrintKeyWriteThePdf) {

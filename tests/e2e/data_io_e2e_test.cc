@@ -11,22 +11,12 @@
 #include <iterator>
 #include <string>
 
+#include "tests/e2e/command_output.h"
 #include "tests/e2e/scratch_package.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace e2e {
 namespace {
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  ::pclose(p);
-  return out;
-}
 
 TEST(DataIoEndToEnd, PricesImportedFromTheMenuAndReadBack) {
   ScratchPackage package("vrn_data_io_e2e");
@@ -59,11 +49,11 @@ TEST(DataIoEndToEnd, PricesImportedFromTheMenuAndReadBack) {
   const std::string printed((std::istreambuf_iterator<char>(spool)), {});
   EXPECT_NE(printed.find(":4: refused: weekend or holiday: 2024-03-09"), std::string::npos) << printed;
   const std::string cd = "cd '" + package.path + "' && ";
-  EXPECT_EQ(output_of(cd + program_path("vrn") + " export prices PRICES"),
+  EXPECT_EQ(command_output(cd + program_path("vrn") + " export prices PRICES"),
             "Symbol,Date,Open,High,Low,Close,Volume\r\n"
             "PRICES,2024-03-04,10.50,11.00,10.00,10.75,1200\r\n"
             "PRICES,2024-03-05,10.75,11.25,10.50,11.00,1500\r\n");
-  EXPECT_NE(output_of(cd + program_path("vrn") + " verify PRICES; echo exit $?").find("0 findings in 0 files\nexit 0"),
+  EXPECT_NE(command_output(cd + program_path("vrn") + " verify PRICES; echo exit $?").find("0 findings in 0 files\nexit 0"),
             std::string::npos);
 }
 
@@ -79,9 +69,9 @@ TEST(DataIoEndToEnd, DemoExportedToFilesImportsIntoAFreshPackageToTheSameBytes) 
   for (const char* what : {"prices --all -o ../all.csv", "tickers -o ../tk.csv", "market -o ../mk.csv"})
     ASSERT_EQ(std::system((in_demo + vrn + " export " + what).c_str()), 0) << what;
   const std::string in_fresh = "cd '" + scratch.path + "' && ";
-  EXPECT_NE(output_of(in_fresh + vrn + " import tickers ../tk.csv").find(" written, 0 refused"), std::string::npos);
-  EXPECT_NE(output_of(in_fresh + vrn + " import prices ../all.csv").find(" written, 0 refused"), std::string::npos);
-  EXPECT_NE(output_of(in_fresh + vrn + " import market ../mk.csv").find(" written, 0 refused"), std::string::npos);
+  EXPECT_NE(command_output(in_fresh + vrn + " import tickers ../tk.csv").find(" written, 0 refused"), std::string::npos);
+  EXPECT_NE(command_output(in_fresh + vrn + " import prices ../all.csv").find(" written, 0 refused"), std::string::npos);
+  EXPECT_NE(command_output(in_fresh + vrn + " import market ../mk.csv").find(" written, 0 refused"), std::string::npos);
   const auto bytes_of = [](const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});

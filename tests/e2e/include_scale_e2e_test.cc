@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "tests/e2e/command_output.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace e2e {
@@ -44,18 +45,6 @@ struct GeneratedPackage {
   std::string list() const { return path + "/TICKERS/TICLIST"; }
 };
 
-// The output of a command, "" when it cannot be run.
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  ::pclose(pipe);
-  return out;
-}
-
 ::testing::AssertionResult list_sound(const GeneratedPackage& p) {
   const std::string command = program_path("vrn-keyed") + " check " + p.list() + " >/dev/null 2>&1";
   if (std::system(command.c_str()) == 0) return ::testing::AssertionSuccess();
@@ -65,7 +54,7 @@ std::string output_of(const std::string& command) {
 // The symbols of the list's key index.
 std::set<std::string> listed_symbols(const GeneratedPackage& p) {
   std::set<std::string> out;
-  const std::string text = output_of(program_path("vrn-keyed") + " list " + p.list());
+  const std::string text = command_output(program_path("vrn-keyed") + " list " + p.list());
   size_t at = 0;
   while (at < text.size()) {
     const size_t end = text.find('\n', at);
